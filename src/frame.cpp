@@ -1,0 +1,64 @@
+#include "frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gl_functions.h"
+#include "star_field.h"
+#include "text.h"
+#include "world.h"
+
+namespace {
+
+constexpr FontInfo game_font{' ', 8, 8, 0, 0, 16, 6};
+constexpr std::int32_t screen_width = 640;
+
+void draw_hud_line(SpriteBuffer& font_buffer, std::int32_t y, const char* label, double value)
+{
+    char line[64];
+    std::size_t label_length = std::strlen(label);
+    std::memcpy(line, label, label_length);
+    FixedText number = format_fixed3(value);
+    std::memcpy(line + label_length, number.text, static_cast<std::size_t>(number.length));
+    std::size_t length = label_length + static_cast<std::size_t>(number.length);
+
+    auto x = screen_width - static_cast<std::int32_t>(length) * game_font.char_w;
+    draw_string(x, y, std::string_view(line, length), font_buffer, game_font, {255, 255, 255, 255});
+}
+
+} // namespace
+
+FixedText format_fixed3(double value)
+{
+    FixedText result;
+    int length = std::snprintf(result.text, sizeof result.text, "%.3f", value);
+    // Values too large for the buffer keep their leading digits.
+    result.length = length < 0 ? 0 : (length < int{sizeof result.text} ? length : int{sizeof result.text} - 1);
+    return result;
+}
+
+void draw_frame(const GameState& world, RenderState& render)
+{
+    render.background_sprites.clear();
+    render.ship_sprites.clear();
+    render.bullet_sprites.clear();
+    render.font_sprites.clear();
+
+    draw_star_field(render, world.camera);
+    for (const Ship& ship : world.ships)
+        ship.draw(render.ship_sprites, render.font_sprites, game_font, world.camera);
+    for (const Debris& fragment : world.debris) fragment.draw(render.ship_sprites, world.camera);
+    for (const Bullet& bullet : world.bullets) bullet.draw(render.bullet_sprites, world.camera);
+    world.player.draw(render.ship_sprites, world.camera);
+
+    draw_hud_line(render.font_sprites, 0, "FPS: ", world.stats.fps);
+    draw_hud_line(render.font_sprites, 8, "MIN: ", world.stats.min_time * 1000.0);
+    draw_hud_line(render.font_sprites, 16, "AVG: ", world.stats.avg_time * 1000.0);
+    draw_hud_line(render.font_sprites, 24, "MAX: ", world.stats.max_time * 1000.0);
+
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    render.background_sprites.draw(render);
+    render.ship_sprites.draw(render);
+    render.bullet_sprites.draw(render);
+    render.font_sprites.draw(render);
+}

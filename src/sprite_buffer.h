@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geometry.h"
+#include "gl_functions.h"
+#include "texture.h"
+
+// Premultiplied colour, bytes in memory order r, g, b, a.
+struct Color {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Color&) const = default;
+};
+
+// The vertex format streamed to GL: screen position, texture coordinate, colour.
+struct SpriteVertex {
+    float x, y;
+    float u, v;
+    Color color;
+};
+static_assert(sizeof(SpriteVertex) == 20);
+static_assert(offsetof(SpriteVertex, x) == 0);
+static_assert(offsetof(SpriteVertex, y) == 4);
+static_assert(offsetof(SpriteVertex, u) == 8);
+static_assert(offsetof(SpriteVertex, v) == 12);
+static_assert(offsetof(SpriteVertex, color) == 16);
+
+// One sprite: centre in screen pixels, source rectangle in texels (also its
+// size in pixels before rotation), colour of all four corners.
+struct SpriteDesc {
+    std::int32_t x, y;
+    std::int32_t img_x, img_y, img_w, img_h;
+    Color color;
+};
+
+// Owns one GL buffer object name (0: none). Move-only.
+struct BufferHandle {
+    GLuint name = 0;
+
+    BufferHandle() = default;
+    explicit BufferHandle(GLuint n) : name(n) {}
+    BufferHandle(BufferHandle&& other) noexcept : name(other.name) { other.name = 0; }
+    BufferHandle& operator=(BufferHandle&& other) noexcept
+    {
+        GLuint previous = name;
+        name = other.name;
+        other.name = previous;
+        return *this;
+    }
+    BufferHandle(const BufferHandle&) = delete;
+    BufferHandle& operator=(const BufferHandle&) = delete;
+    ~BufferHandle();
+};
+
+// One 16-bit index draw reaches 65536 vertices.
+constexpr std::uint32_t max_quads_per_draw = 16384;
+
+struct RenderState;
+
+// Texture coordinates of a texel rectangle: texel positions times the
+// reciprocal of the texture's size, far edges = near edges + size * reciprocal.
+struct UvRect {
+    float u_left, v_top, u_right, v_bottom;
+};
+UvRect texel_uv(const Texture& texture, float x, float y, float w, float h);
+
+// The quads of one texture for the current frame. Quad k is vertices 4k..4k+3:
+// top-left, top-right, bottom-right, bottom-left in the sprite's own frame.
+struct SpriteBuffer {
+    std::vector<SpriteVertex> vertices;
+    std::int32_t sprite_count = 0;
+    BufferHandle vertex_buffer;
+    Texture texture;
+
+    SpriteBuffer();
+    SpriteBuffer(const SpriteBuffer&) = delete;
+    SpriteBuffer& operator=(const SpriteBuffer&) = delete;
+
+    void add_sprite(const SpriteDesc& desc, const Mat2& mat);
+    // Appends an axis-aligned quad from (x0, y0) at the top left to (x1, y1).
+    void add_rect(float x0, float y0, float x1, float y1, const UvRect& uv, Color color);
+    void clear();
+    void draw(RenderState& render);
+};
+
+struct RenderState {
+    std::vector<std::uint16_t> quad_indices;
+    std::uint32_t index_quad_count = 0;
+    BufferHandle index_buffer;
+    SpriteBuffer background_sprites;
+    SpriteBuffer ship_sprites;
+    SpriteBuffer bullet_sprites;
+    SpriteBuffer font_sprites;
+
+    RenderState();
+    RenderState(const RenderState&) = delete;
+    RenderState& operator=(const RenderState&) = delete;
+
+    // Binds the shared index buffer and makes it cover at least n quads.
+    void ensure_quad_indices(std::uint32_t n);
+};

@@ -1,0 +1,75 @@
+#include "texture.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <stb_image.h>
+
+const char* const data_folder = "data/";
+
+TextureHandle::~TextureHandle()
+{
+    if (name != 0) gl.glDeleteTextures(1, &name);
+}
+
+namespace {
+
+struct PixelsFree {
+    void operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
+};
+using Pixels = std::unique_ptr<unsigned char, PixelsFree>;
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// RGBA rows from the top, whatever channels the file has; null when the
+// file cannot be opened or decoded.
+Pixels decode_rgba(const std::string& path, int& width, int& height)
+{
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return nullptr;
+    int channels = 0;
+    return Pixels(stbi_load_from_file(file.get(), &width, &height, &channels, 4));
+}
+
+void premultiply(unsigned char* rgba, std::size_t pixel_count)
+{
+    for (std::size_t i = 0; i < pixel_count; ++i, rgba += 4) {
+        rgba[0] = premultiply_channel(rgba[0], rgba[3]);
+        rgba[1] = premultiply_channel(rgba[1], rgba[3]);
+        rgba[2] = premultiply_channel(rgba[2], rgba[3]);
+    }
+}
+
+} // namespace
+
+Texture load_texture(std::string_view file_name)
+{
+    Texture result;
+    std::string path = std::string(data_folder) + std::string(file_name);
+
+    // Owned from the moment it exists, so every way out deletes it unless
+    // it has been handed to the result.
+    TextureHandle generated;
+    gl.glGenTextures(1, &generated.name);
+    gl.glBindTexture(GL_TEXTURE_2D, generated.name);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    int width = 0;
+    int height = 0;
+    Pixels pixels = decode_rgba(path, width, height);
+    if (pixels) {
+        premultiply(pixels.get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(GL_RGBA8), width, height, 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, pixels.get());
+        result.handle = static_cast<TextureHandle&&>(generated);
+        result.width = width;
+        result.height = height;
+    }
+    return result;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "gl_functions.h"
+
+// Owns one GL texture name (0: none). Move-only.
+struct TextureHandle {
+    GLuint name = 0;
+
+    TextureHandle() = default;
+    explicit TextureHandle(GLuint n) : name(n) {}
+    TextureHandle(TextureHandle&& other) noexcept : name(other.name) { other.name = 0; }
+    // The names are swapped, so the source deletes the target's former texture.
+    TextureHandle& operator=(TextureHandle&& other) noexcept
+    {
+        GLuint previous = name;
+        name = other.name;
+        other.name = previous;
+        return *this;
+    }
+    TextureHandle(const TextureHandle&) = delete;
+    TextureHandle& operator=(const TextureHandle&) = delete;
+    ~TextureHandle();
+};
+
+// A GL texture with premultiplied RGBA texels and its size in pixels.
+// Valid when handle.name != 0; width and height are set only then.
+struct Texture {
+    TextureHandle handle;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+};
+
+// Folder every texture file name is read from.
+extern const char* const data_folder;
+
+// Loads data/<file_name> as a premultiplied RGBA texture, left bound to
+// GL_TEXTURE_2D. A file that cannot be opened or decoded gives name 0 and
+// leaves no GL name behind.
+Texture load_texture(std::string_view file_name);
+
+// c * a / 255, truncated: the premultiplication of one channel.
+inline std::uint8_t premultiply_channel(std::uint8_t c, std::uint8_t a)
+{
+    return static_cast<std::uint8_t>(static_cast<unsigned>(c) * a / 255u);
+}

@@ -1,0 +1,54 @@
+#include "world.h"
+
+#include "window.h"
+
+void init_world(GameState& world)
+{
+    world.rng.seed(1235u);
+    world.player.pos = {81920, 61440};
+    world.player.heading = {1.0f, 0.0f};
+    world.player.fire_cooldown = 0;
+
+    // A field of 1920 x 1440 pixels centred on the player's start; y is
+    // drawn before x.
+    world.ships.resize(24);
+    for (Ship& ship : world.ships) {
+        ship.init(world.rng);
+        auto y = static_cast<std::int32_t>(random_int(world.rng, 1440)) - 480;
+        auto x = static_cast<std::int32_t>(random_int(world.rng, 1920)) - 640;
+        ship.pos = {x * 256, y * 256};
+    }
+}
+
+InputBits read_input()
+{
+    constexpr struct {
+        int key;
+        InputBits bit;
+    } controls[] = {{KEY_LEFT, input_left},
+                    {KEY_RIGHT, input_right},
+                    {KEY_UP, input_up},
+                    {KEY_DOWN, input_down},
+                    {KEY_X, input_fire}};
+    InputBits input = 0;
+    for (const auto& control : controls)
+        if (window_get_key(control.key) == 1) input |= control.bit;
+    return input;
+}
+
+void GameState::update()
+{
+    tick(read_input());
+}
+
+void GameState::tick(InputBits input)
+{
+    player.update(input, bullets);
+    for (Bullet& bullet : bullets) bullet.update();
+    for (Ship& ship : ships) ship.update();
+    resolve_bullets(bullets, ships);
+    remove_dead_ships(ships, debris, rng);
+    for (Debris& fragment : debris) fragment.update();
+    remove_spent_debris(debris);
+    camera = player.pos;
+}

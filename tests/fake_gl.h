@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gl_functions.h"
+
+// A recording stand-in for the GL entry-point table. While installed, every
+// call through `gl` lands here: it is recorded with its arguments, the bytes
+// of every upload are kept, and GL names are tracked from creation to
+// deletion, so a test can see what was drawn and what was left alive.
+struct FakeGl {
+    struct Call {
+        std::string name;
+        std::vector<std::int64_t> args;  // integers, enums, names, pointer values
+        std::vector<float> floats;       // float arguments, matrices
+    };
+    struct BufferUpload {
+        GLenum target;
+        GLuint buffer;  // the buffer bound to the target at the time
+        GLenum usage;
+        std::vector<unsigned char> bytes;
+    };
+    struct TextureUpload {
+        GLuint texture;
+        GLint internal_format;
+        GLsizei width, height;
+        GLenum format, type;
+        std::vector<unsigned char> pixels;
+    };
+
+    std::vector<Call> calls;
+    std::vector<BufferUpload> buffer_uploads;
+    std::vector<TextureUpload> texture_uploads;
+    std::set<GLuint> live_textures;
+    std::set<GLuint> live_buffers;
+    std::map<GLenum, GLuint> bound_buffers;  // by target
+    GLuint bound_texture = 0;
+    std::map<GLuint, std::vector<unsigned char>> buffer_contents;  // by buffer name
+    int bad_deletes = 0;  // deletions of names that are not alive
+    GLuint next_name = 1;
+
+    std::string version = "1.5.0 FakeGL";
+    bool version_is_null = false;
+    std::vector<GLenum> pending_errors;  // returned by glGetError, first first
+
+    // Fills `gl` with this fake's entry points; the destructor empties it.
+    FakeGl();
+    ~FakeGl();
+    FakeGl(const FakeGl&) = delete;
+    FakeGl& operator=(const FakeGl&) = delete;
+
+    std::size_t count(std::string_view name) const;
+    std::vector<const Call*> calls_named(std::string_view name) const;
+    // Index in `calls` of the first call with this name at or after `from`, or -1.
+    long find(std::string_view name, std::size_t from = 0) const;
+    void clear_record();
+
+    static FakeGl* current;
+};
