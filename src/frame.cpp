@@ -1,7 +1,6 @@
 #include "frame.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "gl_functions.h"
 #include "star_field.h"
@@ -13,17 +12,16 @@ namespace {
 constexpr FontInfo game_font{' ', 8, 8, 0, 0, 16, 6};
 constexpr std::int32_t screen_width = 640;
 
-void draw_hud_line(SpriteBuffer& font_buffer, std::int32_t y, const char* label, double value)
+// The line is right-aligned to the screen's right edge.
+void draw_hud_line(SpriteBuffer& font_buffer, std::int32_t y, std::string_view label, double value)
 {
-    char line[64];
-    std::size_t label_length = std::strlen(label);
-    std::memcpy(line, label, label_length);
     FixedText number = format_fixed3(value);
-    std::memcpy(line + label_length, number.text, static_cast<std::size_t>(number.length));
-    std::size_t length = label_length + static_cast<std::size_t>(number.length);
-
-    auto x = screen_width - static_cast<std::int32_t>(length) * game_font.char_w;
-    draw_string(x, y, std::string_view(line, length), font_buffer, game_font, {255, 255, 255, 255});
+    auto length = static_cast<std::int32_t>(label.size()) + number.length;
+    std::int32_t x = screen_width - length * game_font.char_w;
+    constexpr Color white{255, 255, 255, 255};
+    draw_string(x, y, label, font_buffer, game_font, white);
+    draw_string(x + static_cast<std::int32_t>(label.size()) * game_font.char_w, y, number.view(),
+                font_buffer, game_font, white);
 }
 
 } // namespace
@@ -31,9 +29,7 @@ void draw_hud_line(SpriteBuffer& font_buffer, std::int32_t y, const char* label,
 FixedText format_fixed3(double value)
 {
     FixedText result;
-    int length = std::snprintf(result.text, sizeof result.text, "%.3f", value);
-    // Values too large for the buffer keep their leading digits.
-    result.length = length < 0 ? 0 : (length < int{sizeof result.text} ? length : int{sizeof result.text} - 1);
+    result.length = std::snprintf(result.text, sizeof result.text, "%.3f", value);
     return result;
 }
 

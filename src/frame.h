@@ -1,13 +1,18 @@
 #pragma once
 
+#include <limits>
 #include <string_view>
 
 struct GameState;
 struct RenderState;
 
-// Fixed-point text with three decimals, formatted into its own small buffer.
+// Fixed-point text with three decimals, formatted into its own buffer, which
+// holds every digit of the largest double: sign, 309 digits, point, three
+// decimals and the terminator.
 struct FixedText {
-    char text[40];
+    static constexpr int capacity = 1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 3 + 1;
+
+    char text[capacity];
     int length;
     std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
 };

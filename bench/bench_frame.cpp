@@ -1,0 +1,99 @@
+#include <benchmark/benchmark.h>
+
+#include <utility>
+
+#include "fake_gl.h"
+#include "frame.h"
+#include "frame_clock.h"
+#include "pilot.h"
+#include "sprite_buffer.h"
+#include "star_field.h"
+#include "world.h"
+
+namespace {
+
+void give_texture(SpriteBuffer& buffer, std::int32_t width, std::int32_t height)
+{
+    Texture texture;
+    gl.glGenTextures(1, &texture.handle.name);
+    texture.width = width;
+    texture.height = height;
+    buffer.texture = std::move(texture);
+}
+
+// The four game buffers with textures of the game's sheet sizes.
+struct Scene {
+    FakeGl fake;
+    RenderState render;
+    GameState world;
+
+    Scene()
+    {
+        give_texture(render.background_sprites, 32, 16);
+        give_texture(render.ship_sprites, 64, 128);
+        give_texture(render.bullet_sprites, 16, 16);
+        give_texture(render.font_sprites, 128, 48);
+        init_world(world);
+        FrameClock clock;
+        clock.start(0.0);
+        world.stats = clock.stats();
+    }
+};
+
+// Hunts ships with fire held and keeps the moment with the largest debris
+// cloud seen in the run (the most bullets among equals).
+GameState heavy_world(const GameState& start)
+{
+    Pilot pilot(7u);
+    GameState world = start;
+    GameState heaviest = world;
+    for (int t = 0; t < 6000; ++t) {
+        world.tick(pilot.next(world));
+        auto weight = [](const GameState& w) { return std::pair(w.debris.size(), w.bullets.size()); };
+        if (weight(world) > weight(heaviest)) heaviest = world;
+    }
+    return heaviest;
+}
+
+void run_frames(benchmark::State& state, Scene& scene)
+{
+    for (auto _ : state) {
+        scene.fake.clear_record();
+        draw_frame(scene.world, scene.render);
+    }
+    state.counters["ships"] = static_cast<double>(scene.world.ships.size());
+    state.counters["bullets"] = static_cast<double>(scene.world.bullets.size());
+    state.counters["debris"] = static_cast<double>(scene.world.debris.size());
+    state.counters["quads"] = static_cast<double>(
+        scene.render.background_sprites.sprite_count + scene.render.ship_sprites.sprite_count +
+        scene.render.bullet_sprites.sprite_count + scene.render.font_sprites.sprite_count);
+}
+
+void BM_DrawFrameAfterInit(benchmark::State& state)
+{
+    Scene scene;
+    run_frames(state, scene);
+}
+BENCHMARK(BM_DrawFrameAfterInit)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawFrameHeavyWorld(benchmark::State& state)
+{
+    Scene scene;
+    scene.world = heavy_world(scene.world);
+    run_frames(state, scene);
+}
+BENCHMARK(BM_DrawFrameHeavyWorld)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawStarLayer(benchmark::State& state)
+{
+    Scene scene;
+    SpriteBuffer& stars = scene.render.background_sprites;
+    for (auto _ : state) {
+        stars.clear();
+        draw_star_layer(scene.render, 10, 1234.5f, -678.25f);
+    }
+    state.counters["stars"] = static_cast<double>(stars.sprite_count);
+}
+BENCHMARK(BM_DrawStarLayer)->Unit(benchmark::kMicrosecond);
+
+} // namespace
