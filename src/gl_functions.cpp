@@ -111,9 +111,7 @@ GlVersion parse_gl_version(const char* text)
 
 bool gl_version_supported()
 {
-    if (gl_version.major == 0) {
-        gl_version = {};
+    if (gl_version.major == 0)
         gl_version = parse_gl_version(reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
-    }
     return gl_version.major > 1 || (gl_version.major == 1 && gl_version.minor >= 5);
 }

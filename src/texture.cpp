@@ -28,6 +28,8 @@ struct FileClose {
 // file cannot be opened or decoded.
 Pixels decode_rgba(const std::string& path, int& width, int& height)
 {
+    // fopen would stop at a NUL byte and open some other, shorter name.
+    if (path.find('\0') != std::string::npos) return nullptr;
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file) return nullptr;
     int channels = 0;

@@ -31,7 +31,6 @@ struct Texture {
     TextureHandle handle;
     std::int32_t width = 0;
     std::int32_t height = 0;
-
 };
 
 // Folder every texture file name is read from.

@@ -1,6 +1,7 @@
 #include "fake_gl.h"
 
 #include <cstring>
+#include <utility>
 
 FakeGl* FakeGl::current = nullptr;
 
@@ -252,4 +253,13 @@ void FakeGl::clear_record()
     calls.clear();
     buffer_uploads.clear();
     texture_uploads.clear();
+}
+
+std::ostream& operator<<(std::ostream& out, const FakeGl::Call& call)
+{
+    out << call.name << '(';
+    const char* separator = "";
+    for (std::int64_t arg : call.args) out << std::exchange(separator, ", ") << arg;
+    for (float arg : call.floats) out << std::exchange(separator, ", ") << arg;
+    return out << ')';
 }

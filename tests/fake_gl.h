@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ struct FakeGl {
         std::string name;
         std::vector<std::int64_t> args;  // integers, enums, names, pointer values
         std::vector<float> floats;       // float arguments, matrices
+        bool operator==(const Call&) const = default;
     };
     struct BufferUpload {
         GLenum target;
@@ -62,3 +64,6 @@ struct FakeGl {
 
     static FakeGl* current;
 };
+
+// "name(arg, arg, ...)", so a failed comparison of calls reads as GL.
+std::ostream& operator<<(std::ostream& out, const FakeGl::Call& call);
