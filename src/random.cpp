@@ -1,35 +1,56 @@
 #include "random.h"
 
+namespace {
+
+constexpr int shift_m = 397;
+
+} // namespace
+
 void Mt19937::seed(std::uint32_t seed_value)
 {
     state[0] = seed_value;
-    for (int i = 1; i < state_size; ++i) {
-        std::uint32_t prev = state[i - 1];
-        state[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(i);
-    }
-    index = state_size;
-}
-
-void Mt19937::twist()
-{
-    constexpr int m = 397;
-    constexpr std::uint32_t matrix_a = 0x9908b0dfu;
-    for (int i = 0; i < state_size; ++i) {
-        std::uint32_t y = (state[i] & 0x80000000u) | (state[(i + 1) % state_size] & 0x7fffffffu);
-        state[i] = state[(i + m) % state_size] ^ (y >> 1) ^ ((y & 1u) ? matrix_a : 0u);
-    }
+    seeded = 1;
+    twisted = 0;
     index = 0;
 }
 
-std::uint32_t Mt19937::next()
+void Mt19937::seed_up_to(int count)
 {
-    if (index >= state_size) twist();
-    std::uint32_t y = state[index++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9d2c5680u;
-    y ^= (y << 15) & 0xefc60000u;
-    y ^= y >> 18;
-    return y;
+    for (int i = seeded; i < count; ++i) {
+        std::uint32_t prev = state[i - 1];
+        state[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(i);
+    }
+    if (count > seeded) seeded = count;
+}
+
+// Twisting word i reads words i + 1 and i + 397 of the previous generation
+// (wrapping onto the words already twisted in this one), so the standard
+// in-place loop can stop after any word and resume later with the same result.
+void Mt19937::twist_more()
+{
+    if (index == state_size) index = twisted = 0;
+    int end = twisted == 0 ? first_block : state_size;
+    seed_up_to(end + shift_m < state_size ? end + shift_m : state_size);
+
+    auto twist_word = [this](int i, int next_word, int far_word) {
+        constexpr std::uint32_t matrix_a = 0x9908b0dfu;
+        std::uint32_t y = (state[i] & 0x80000000u) | (state[next_word] & 0x7fffffffu);
+        state[i] = state[far_word] ^ (y >> 1) ^ ((y & 1u) ? matrix_a : 0u);
+    };
+    constexpr int wrap_start = state_size - shift_m;
+    int i = twisted;
+    for (; i < end && i < wrap_start; ++i) twist_word(i, i + 1, i + shift_m);
+    for (; i < end && i < state_size - 1; ++i) twist_word(i, i + 1, i - wrap_start);
+    if (i < end) twist_word(i++, 0, shift_m - 1);
+    twisted = end;
+}
+
+bool Mt19937::operator==(const Mt19937& other) const
+{
+    if (seeded != other.seeded || twisted != other.twisted || index != other.index) return false;
+    for (int i = 0; i < seeded; ++i)
+        if (state[i] != other.state[i]) return false;
+    return true;
 }
 
 std::uint32_t random_int(Mt19937& rng, std::uint32_t n)

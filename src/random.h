@@ -2,20 +2,44 @@
 
 #include <cstdint>
 
-// The 32-bit Mersenne Twister MT19937, as published.
+// The 32-bit Mersenne Twister MT19937, as published, with its seeding and
+// twist done lazily: a freshly seeded engine computes only the words its
+// first outputs depend on. A star tile takes at most 161 outputs unless a
+// draw is rejected, and those depend only on the first 558 seeded words and
+// the first 161 twisted ones; the rest is filled in when asked for. The
+// outputs are the standard engine's, bit for bit.
 struct Mt19937 {
     static constexpr int state_size = 624;
+    // Words twisted when a generation starts; the rest follow on demand.
+    static constexpr int first_block = 161;
 
     std::uint32_t state[state_size];
-    int index = state_size;
+    int seeded = 0;   // words of the seeding recurrence computed so far
+    int twisted = 0;  // words of the current generation twisted so far
+    int index = 0;    // next output of the current generation
 
     explicit Mt19937(std::uint32_t seed_value = 5489u) { seed(seed_value); }
     void seed(std::uint32_t seed_value);
-    std::uint32_t next();
-    bool operator==(const Mt19937&) const = default;
+    std::uint32_t next()
+    {
+        if (index == twisted) twist_more();
+        return temper(state[index++]);
+    }
+    // Equal when both give the same outputs from here on.
+    bool operator==(const Mt19937& other) const;
+
+    static std::uint32_t temper(std::uint32_t y)
+    {
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        y ^= y >> 18;
+        return y;
+    }
 
 private:
-    void twist();
+    void twist_more();
+    void seed_up_to(int count);
 };
 
 // Uniform integer in [0, n) for n >= 1, by rejection of the incomplete top bucket.

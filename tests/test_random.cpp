@@ -21,6 +21,21 @@ TEST(Mt19937, MatchesTheStandardEngineOverLongRuns)
     }
 }
 
+TEST(Mt19937, EqualWhenTheSameOutputsFollow)
+{
+    Mt19937 a(42u);
+    Mt19937 b(42u);
+    EXPECT_EQ(a, b);
+    // Across the lazily twisted first block and the generation boundary.
+    for (int n : {1, 160, 1, 463, 1, 700}) {
+        for (int i = 0; i < n; ++i) a.next();
+        EXPECT_NE(a, b);
+        for (int i = 0; i < n; ++i) b.next();
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_NE(Mt19937(42u), Mt19937(43u));
+}
+
 TEST(Mt19937, ReseedingRestartsTheSequence)
 {
     Mt19937 rng(77u);
@@ -51,6 +66,7 @@ Mt19937 engine_giving(std::initializer_list<std::uint32_t> outputs)
     Mt19937 rng;
     int i = 0;
     for (std::uint32_t out : outputs) rng.state[i++] = untemper(out);
+    rng.seeded = rng.twisted = Mt19937::state_size;
     rng.index = 0;
     return rng;
 }
