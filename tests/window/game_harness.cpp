@@ -1,0 +1,190 @@
+#include "game_harness.h"
+
+#include <gtest/gtest.h>
+#include <link.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::string test_name()
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info == nullptr ? "no_test"
+                                       : std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The path of a library loaded into this process whose file name holds the text.
+std::filesystem::path loaded_library(std::string_view name_part)
+{
+    struct Search {
+        std::string_view name_part;
+        std::filesystem::path found;
+    } search{name_part, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* search = static_cast<Search*>(data);
+            std::filesystem::path path = info->dlpi_name;
+            if (path.filename().string().find(search->name_part) == std::string::npos) return 0;
+            search->found = path;
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
+// Mesa's software driver, which renders under Xvfb, where Mesa itself
+// would look for it: beside the system libraries.
+std::filesystem::path software_gl_driver()
+{
+    std::filesystem::path library_dir = loaded_library("libc.so").parent_path();
+    std::filesystem::path merged_usr_dir = "/usr" / library_dir.relative_path();
+    for (const std::filesystem::path& dir : {library_dir / "dri", merged_usr_dir / "dri"})
+        if (std::filesystem::exists(dir / "swrast_dri.so")) return dir / "swrast_dri.so";
+    return {};
+}
+
+// LeakSanitizer looks at the heap when the game exits, after glfwTerminate
+// has closed the display and Mesa has unloaded its driver. What the driver
+// still held through its own globals would then be reported as leaks from
+// an unknown module, which no suppression can name. A library loaded at
+// start-up is never unloaded, so the game gets the driver preloaded (behind
+// the sanitizer runtime, which has to come first).
+std::vector<EnvChange> leak_check_env()
+{
+    std::filesystem::path runtime = loaded_library("libasan.so");
+    std::filesystem::path driver = software_gl_driver();
+    EXPECT_FALSE(runtime.empty()) << "the sanitizer runtime is not loaded";
+    EXPECT_FALSE(driver.empty()) << "Mesa's swrast_dri.so not found";
+    return {{"LD_PRELOAD", runtime.string() + " " + driver.string()}};
+}
+#else
+std::vector<EnvChange> leak_check_env()
+{
+    return {};
+}
+#endif
+
+} // namespace
+
+std::filesystem::path artifact_path(std::string_view suffix)
+{
+    std::filesystem::path dir = SHIELDFALL_ARTIFACT_DIR;
+    std::filesystem::create_directories(dir);
+    return dir / (test_name() + std::string(suffix));
+}
+
+ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env)
+{
+    hold_display();
+    std::vector<EnvChange> all_env = leak_check_env();
+    all_env.insert(all_env.end(), env.begin(), env.end());
+    return spawn({.argv = {SHIELDFALL_EXE},
+                  .working_dir = working_dir,
+                  .env = all_env,
+                  .out_path = artifact_path(".game.stdout"),
+                  .err_path = artifact_path(".game.stderr")});
+}
+
+ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env)
+{
+    return start_game(working_dir, std::move(env)).wait(exit_timeout);
+}
+
+ProcessOutcome run_tool(std::vector<std::string> argv)
+{
+    hold_display();
+    std::string name = argv.front();
+    ProcessOutcome outcome = run({.argv = std::move(argv),
+                                  .working_dir = {},
+                                  .env = {},
+                                  .out_path = artifact_path("." + name + ".stdout"),
+                                  .err_path = artifact_path("." + name + ".stderr")},
+                                 tool_timeout);
+    EXPECT_TRUE(outcome.exited_with(0)) << name << ": " << outcome.describe();
+    return outcome;
+}
+
+Rgb Screenshot::at(int x, int y) const
+{
+    const unsigned char* pixel = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+int Screenshot::count(Box box, const std::function<bool(Rgb)>& wanted) const
+{
+    int result = 0;
+    for (int y = std::max(box.top, 0); y < std::min(box.bottom, height); ++y)
+        for (int x = std::max(box.left, 0); x < std::min(box.right, width); ++x)
+            result += wanted(at(x, y)) ? 1 : 0;
+    return result;
+}
+
+bool is_black(Rgb pixel)
+{
+    return pixel.r == 0 && pixel.g == 0 && pixel.b == 0;
+}
+
+Screenshot take_screenshot(std::string_view name)
+{
+    std::string suffix = ".";
+    suffix.append(name).append(".png");
+    std::filesystem::path path = artifact_path(suffix);
+    run_tool({"import", "-window", "root", path.string()});
+    Screenshot shot;
+    int channels = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels(
+        stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 3), stbi_image_free);
+    EXPECT_TRUE(pixels) << "cannot read " << path;
+    if (!pixels) return {};
+    std::size_t pixel_count = static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height);
+    shot.rgb.assign(pixels.get(), pixels.get() + pixel_count * 3);
+    return shot;
+}
+
+Screenshot wait_for_first_frame(ChildProcess& game, std::string_view name)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!game.running()) {
+            ADD_FAILURE() << "the game ended before its first frame: " << game.wait(Seconds{0}).describe();
+            return {};
+        }
+        Screenshot shot = take_screenshot(name);
+        Box screen{0, 0, shot.width, shot.height};
+        if (shot.count(screen, [](Rgb pixel) { return !is_black(pixel); }) > 0) return shot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "no frame on the screen after " << start_timeout.count() << " s";
+    return {};
+}
+
+KeyHold::KeyHold(std::string key_name) : key(std::move(key_name))
+{
+    run_tool({"xdotool", "keydown", key});
+}
+
+KeyHold::~KeyHold()
+{
+    release();
+}
+
+void KeyHold::release()
+{
+    if (key.empty()) return;
+    run_tool({"xdotool", "keyup", key});
+    key.clear();
+}
+
+ProcessOutcome end_with_escape(ChildProcess& game)
+{
+    KeyHold escape("Escape");
+    return game.wait(exit_timeout);
+}

@@ -1,0 +1,135 @@
+// Start-ups that cannot succeed: one message per failed step on standard
+// error, status 1, never a crash.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <string>
+
+#include "game_harness.h"
+
+namespace {
+
+const std::array<const char*, 5> image_files = {"debug.png", "background.png", "ships.png", "bullets.png",
+                                                "font-8x8.png"};
+
+void expect_failed_start(const ProcessOutcome& outcome, const std::string& expected_err)
+{
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, expected_err);
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+struct TempFolder {
+    std::filesystem::path path;
+
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-window-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TEST(StartupFailure, WithoutDisplay)
+{
+    expect_failed_start(run_game_to_end(source_dir, {{"DISPLAY", std::nullopt}}),
+                        "Couldn't init GLFW.\nFailed to initialize window.\n");
+}
+
+TEST(StartupFailure, GlVersionBelow15)
+{
+    expect_failed_start(run_game_to_end(source_dir, {{"MESA_GL_VERSION_OVERRIDE", "1.4"}}),
+                        "Couldn't open window.\nFailed to initialize window.\n");
+}
+
+TEST(StartupFailure, WithoutDataFolder)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    expect_failed_start(run_game_to_end(folder.path), "Couldn't load data/debug.png.\n");
+}
+
+enum class Damage { missing, not_an_image, truncated };
+
+struct ImageFault {
+    const char* file;
+    Damage damage;
+};
+
+// A copy of data/ with the one file damaged.
+void write_damaged_data(const std::filesystem::path& data_dir, ImageFault fault)
+{
+    std::filesystem::create_directory(data_dir);
+    for (const char* file : image_files) {
+        std::filesystem::path source = source_dir / "data" / file;
+        if (file != std::string(fault.file)) {
+            std::filesystem::copy_file(source, data_dir / file);
+            continue;
+        }
+        std::ofstream damaged(data_dir / file, std::ios::binary);
+        if (fault.damage == Damage::not_an_image) damaged << "this is not an image\n";
+        if (fault.damage == Damage::truncated) {
+            std::string bytes = read_file(source);
+            damaged << bytes.substr(0, bytes.size() / 2);
+        }
+    }
+}
+
+const char* damage_name(Damage damage)
+{
+    switch (damage) {
+    case Damage::missing: return "missing";
+    case Damage::not_an_image: return "not_an_image";
+    case Damage::truncated: return "truncated";
+    }
+    return "?";
+}
+
+void PrintTo(const ImageFault& fault, std::ostream* out)
+{
+    *out << fault.file << " " << damage_name(fault.damage);
+}
+
+class BadImage : public testing::TestWithParam<ImageFault> {};
+
+TEST_P(BadImage, NamesTheFileAndFails)
+{
+    ImageFault fault = GetParam();
+    ASSERT_TRUE(std::filesystem::exists(source_dir / "data" / fault.file)) << "data/ is incomplete";
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    write_damaged_data(folder.path / "data", fault);
+    std::string expected_err = "Couldn't load data/" + std::string(fault.file) + ".\n";
+    expect_failed_start(run_game_to_end(folder.path), expected_err);
+}
+
+std::vector<ImageFault> every_fault()
+{
+    std::vector<ImageFault> faults;
+    for (Damage damage : {Damage::missing, Damage::not_an_image, Damage::truncated})
+        for (const char* file : image_files) faults.push_back({file, damage});
+    return faults;
+}
+
+std::string fault_name(const testing::TestParamInfo<ImageFault>& info)
+{
+    std::string name = std::string(info.param.file) + "_" + damage_name(info.param.damage);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFile, BadImage, testing::ValuesIn(every_fault()), fault_name);
+
+} // namespace
