@@ -11,7 +11,16 @@
 
 #define CHECK_GL_NO_ERROR() CHECK_TEXT(gl.glGetError() == GL_NO_ERROR, "glGetError() == GL_NO_ERROR")
 
-std::unique_ptr<SpriteBuffer> debug_sprites;
+std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
+
+void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
+{
+    if (window_terminated()) {
+        buffer->texture.handle.name = 0;
+        buffer->vertex_buffer.name = 0;
+    }
+    delete buffer;
+}
 
 namespace {
 
@@ -66,7 +75,7 @@ bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name)
 
 bool create_debug_sprites()
 {
-    debug_sprites = std::make_unique<SpriteBuffer>();
+    debug_sprites.reset(new SpriteBuffer);
     return load_buffer_texture(*debug_sprites, "debug.png");
 }
 

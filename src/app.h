@@ -7,9 +7,18 @@
 
 struct GameState;
 
+// Deletes the debug buffer. The normal shutdown does so before the window
+// closes; when the process ends some other way (Xlib's error handler calls
+// exit when the display connection dies), the window library has already
+// been terminated by then and its GL context is gone with every name in it,
+// so only the memory is freed.
+struct DebugSpritesDelete {
+    void operator()(SpriteBuffer* buffer) const;
+};
+
 // Drawn above every frame and emptied after; the game itself adds nothing,
 // it is there for sprites put in while debugging. Deleted at exit if still set.
-extern std::unique_ptr<SpriteBuffer> debug_sprites;
+extern std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
 
 // Opens the full-screen window with its GL context, loads the entry points
 // and checks the version. On failure it has printed the failed step.

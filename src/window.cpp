@@ -9,6 +9,7 @@ namespace {
 
 GLFWwindow* window = nullptr;
 WindowHints pending_hints;
+bool terminated = false;
 
 // A full-screen window changes the video mode, which GLFW restores only in
 // glfwTerminate: make sure that runs on every way out of the process.
@@ -89,5 +90,11 @@ void window_close()
 void window_terminate()
 {
     window = nullptr;
+    terminated = true;
     glfwTerminate();
+}
+
+bool window_terminated()
+{
+    return terminated;
 }

@@ -44,3 +44,5 @@ int window_get_key(int key);
 double window_get_time();
 void window_close();
 void window_terminate();
+// True once the library has been terminated: its GL context is gone.
+bool window_terminated();

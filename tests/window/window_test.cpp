@@ -167,4 +167,15 @@ TEST_F(RunningGame, ClosingTheWindowEndsTheGameCleanly)
     expect_clean_exit(game.wait(exit_timeout));
 }
 
+// The X server dropping the game's connection makes Xlib end the process
+// from its error handler; the exit must not touch the GL context that the
+// window library has already taken down.
+TEST_F(RunningGame, LosingTheDisplayConnectionEndsWithoutACrash)
+{
+    ProcessOutcome kill = run_tool({"xdotool", "search", "--name", "shieldfall", "windowkill"});
+    ASSERT_TRUE(kill.exited_with(0)) << kill.describe();
+    ProcessOutcome outcome = game.wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+}
+
 } // namespace
