@@ -114,6 +114,31 @@ int load_gl_functions();
 // True when the current context is OpenGL 1.5 or later.
 bool gl_version_supported();
 
+// Owns one GL name (0: none) and deletes it with `release` when destroyed.
+// Move-only; a move swaps the names, so the source deletes the target's
+// former object and the target owns the new one.
+template <void (*release)(GLuint)>
+struct GlNameHandle {
+    GLuint name = 0;
+
+    GlNameHandle() = default;
+    explicit GlNameHandle(GLuint n) : name(n) {}
+    GlNameHandle(GlNameHandle&& other) noexcept : name(other.name) { other.name = 0; }
+    GlNameHandle& operator=(GlNameHandle&& other) noexcept
+    {
+        GLuint previous = name;
+        name = other.name;
+        other.name = previous;
+        return *this;
+    }
+    GlNameHandle(const GlNameHandle&) = delete;
+    GlNameHandle& operator=(const GlNameHandle&) = delete;
+    ~GlNameHandle()
+    {
+        if (name != 0) release(name);
+    }
+};
+
 // The version last read from the context (0.0 until read, or unreadable).
 struct GlVersion {
     int major = 0;

@@ -29,9 +29,9 @@ void point_vertex_arrays(std::size_t first_byte)
 
 } // namespace
 
-BufferHandle::~BufferHandle()
+void delete_buffer_name(GLuint name)
 {
-    if (name != 0) gl.glDeleteBuffers(1, &name);
+    gl.glDeleteBuffers(1, &name);
 }
 
 UvRect texel_uv(const Texture& texture, float x, float y, float w, float h)

@@ -35,24 +35,8 @@ struct SpriteDesc {
     Color color;
 };
 
-// Owns one GL buffer object name (0: none). Move-only.
-struct BufferHandle {
-    GLuint name = 0;
-
-    BufferHandle() = default;
-    explicit BufferHandle(GLuint n) : name(n) {}
-    BufferHandle(BufferHandle&& other) noexcept : name(other.name) { other.name = 0; }
-    BufferHandle& operator=(BufferHandle&& other) noexcept
-    {
-        GLuint previous = name;
-        name = other.name;
-        other.name = previous;
-        return *this;
-    }
-    BufferHandle(const BufferHandle&) = delete;
-    BufferHandle& operator=(const BufferHandle&) = delete;
-    ~BufferHandle();
-};
+void delete_buffer_name(GLuint name);
+using BufferHandle = GlNameHandle<delete_buffer_name>;
 
 // One 16-bit index draw reaches 65536 vertices.
 constexpr std::uint32_t max_quads_per_draw = 16384;

@@ -8,9 +8,9 @@
 
 const char* const data_folder = "data/";
 
-TextureHandle::~TextureHandle()
+void delete_texture_name(GLuint name)
 {
-    if (name != 0) gl.glDeleteTextures(1, &name);
+    gl.glDeleteTextures(1, &name);
 }
 
 namespace {

@@ -5,25 +5,8 @@
 
 #include "gl_functions.h"
 
-// Owns one GL texture name (0: none). Move-only.
-struct TextureHandle {
-    GLuint name = 0;
-
-    TextureHandle() = default;
-    explicit TextureHandle(GLuint n) : name(n) {}
-    TextureHandle(TextureHandle&& other) noexcept : name(other.name) { other.name = 0; }
-    // The names are swapped, so the source deletes the target's former texture.
-    TextureHandle& operator=(TextureHandle&& other) noexcept
-    {
-        GLuint previous = name;
-        name = other.name;
-        other.name = previous;
-        return *this;
-    }
-    TextureHandle(const TextureHandle&) = delete;
-    TextureHandle& operator=(const TextureHandle&) = delete;
-    ~TextureHandle();
-};
+void delete_texture_name(GLuint name);
+using TextureHandle = GlNameHandle<delete_texture_name>;
 
 // A GL texture with premultiplied RGBA texels and its size in pixels.
 // Valid when handle.name != 0; width and height are set only then.
