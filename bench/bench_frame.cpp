@@ -12,15 +12,6 @@
 
 namespace {
 
-void give_texture(SpriteBuffer& buffer, std::int32_t width, std::int32_t height)
-{
-    Texture texture;
-    gl.glGenTextures(1, &texture.handle.name);
-    texture.width = width;
-    texture.height = height;
-    buffer.texture = std::move(texture);
-}
-
 // The four game buffers with textures of the game's sheet sizes.
 struct Scene {
     FakeGl fake;
@@ -29,10 +20,10 @@ struct Scene {
 
     Scene()
     {
-        give_texture(render.background_sprites, 32, 16);
-        give_texture(render.ship_sprites, 64, 128);
-        give_texture(render.bullet_sprites, 16, 16);
-        give_texture(render.font_sprites, 128, 48);
+        render.background_sprites.texture = fake_texture(32, 16);
+        render.ship_sprites.texture = fake_texture(64, 128);
+        render.bullet_sprites.texture = fake_texture(16, 16);
+        render.font_sprites.texture = fake_texture(128, 48);
         init_world(world);
         FrameClock clock;
         clock.start(0.0);

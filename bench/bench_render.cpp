@@ -26,13 +26,6 @@ std::array<SpriteDesc, batch_quads> scattered_sprites()
     return sprites;
 }
 
-void give_texture(SpriteBuffer& buffer, std::int32_t width, std::int32_t height)
-{
-    gl.glGenTextures(1, &buffer.texture.handle.name);
-    buffer.texture.width = width;
-    buffer.texture.height = height;
-}
-
 void append_sprites(SpriteBuffer& buffer, const std::array<SpriteDesc, batch_quads>& sprites, int count)
 {
     const Mat2 turned = Mat2::from_heading({0.6f, 0.8f});
@@ -44,7 +37,7 @@ void add_sprite_per_quad(benchmark::State& state)
 {
     FakeGl fake;
     SpriteBuffer buffer;
-    give_texture(buffer, 64, 128);
+    buffer.texture = fake_texture(64, 128);
     auto sprites = scattered_sprites();
     for (auto _ : state) {
         buffer.clear();
@@ -63,7 +56,7 @@ void draw_string_per_quad(benchmark::State& state)
     constexpr int lines = 30;
     FakeGl fake;
     SpriteBuffer buffer;
-    give_texture(buffer, 128, 48);
+    buffer.texture = fake_texture(128, 48);
     for (auto _ : state) {
         buffer.clear();
         for (int line = 0; line < lines; ++line)
@@ -82,7 +75,7 @@ void sprite_buffer_5000_appended_and_drawn(benchmark::State& state)
     constexpr int quads = 5000;
     FakeGl fake;
     RenderState render;
-    give_texture(render.ship_sprites, 64, 128);
+    render.ship_sprites.texture = fake_texture(64, 128);
     auto sprites = scattered_sprites();
     for (auto _ : state) {
         render.ship_sprites.clear();

@@ -263,3 +263,12 @@ std::ostream& operator<<(std::ostream& out, const FakeGl::Call& call)
     for (float arg : call.floats) out << std::exchange(separator, ", ") << arg;
     return out << ')';
 }
+
+Texture fake_texture(std::int32_t width, std::int32_t height)
+{
+    Texture texture;
+    gl.glGenTextures(1, &texture.handle.name);
+    texture.width = width;
+    texture.height = height;
+    return texture;
+}

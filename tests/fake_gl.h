@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gl_functions.h"
+#include "texture.h"
 
 // A recording stand-in for the GL entry-point table. While installed, every
 // call through `gl` lands here: it is recorded with its arguments, the bytes
@@ -67,3 +68,6 @@ struct FakeGl {
 
 // "name(arg, arg, ...)", so a failed comparison of calls reads as GL.
 std::ostream& operator<<(std::ostream& out, const FakeGl::Call& call);
+
+// A texture whose name the installed fake made, with a size and no pixels.
+Texture fake_texture(std::int32_t width, std::int32_t height);

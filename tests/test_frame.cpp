@@ -80,11 +80,7 @@ TEST(FormatFixed3, LargeValuesKeepEveryDigit)
 
 GLuint give_texture(SpriteBuffer& buffer, std::int32_t width, std::int32_t height)
 {
-    Texture texture;
-    gl.glGenTextures(1, &texture.handle.name);
-    texture.width = width;
-    texture.height = height;
-    buffer.texture = std::move(texture);
+    buffer.texture = fake_texture(width, height);
     return buffer.texture.handle.name;
 }
 

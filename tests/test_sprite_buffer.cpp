@@ -15,16 +15,6 @@ namespace {
 
 using Args = std::vector<std::int64_t>;
 
-// A texture name made by the fake, with a size but no pixels.
-Texture fake_texture(std::int32_t width, std::int32_t height)
-{
-    Texture texture;
-    gl.glGenTextures(1, &texture.handle.name);
-    texture.width = width;
-    texture.height = height;
-    return texture;
-}
-
 struct Corner {
     float x, y, u, v;
 };
