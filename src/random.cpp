@@ -52,17 +52,3 @@ bool Mt19937::operator==(const Mt19937& other) const
         if (state[i] != other.state[i]) return false;
     return true;
 }
-
-std::uint32_t random_int(Mt19937& rng, std::uint32_t n)
-{
-    constexpr std::uint32_t top = 4294967295u;
-    for (;;) {
-        std::uint32_t y = rng.next();
-        if (y / n < top / n || top % n == n - 1) return y % n;
-    }
-}
-
-float random_float(Mt19937& rng)
-{
-    return static_cast<float>(rng.next()) / 4294967296.0f;
-}

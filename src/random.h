@@ -42,8 +42,19 @@ private:
     void seed_up_to(int count);
 };
 
-// Uniform integer in [0, n) for n >= 1, by rejection of the incomplete top bucket.
-std::uint32_t random_int(Mt19937& rng, std::uint32_t n);
+// Uniform integer in [0, n) for n >= 1, by rejection of the incomplete top
+// bucket. Inline, so that a constant n costs no division.
+inline std::uint32_t random_int(Mt19937& rng, std::uint32_t n)
+{
+    constexpr std::uint32_t top = 4294967295u;
+    for (;;) {
+        std::uint32_t y = rng.next();
+        if (y / n < top / n || top % n == n - 1) return y % n;
+    }
+}
 
 // One output rounded to float and divided by 2^32: lies in [0, 1], both included.
-float random_float(Mt19937& rng);
+inline float random_float(Mt19937& rng)
+{
+    return static_cast<float>(rng.next()) / 4294967296.0f;
+}
