@@ -18,6 +18,23 @@ void terminate_at_exit()
     window_terminate();
 }
 
+// A monitor that cannot switch to the asked size (a virtual display with one
+// fixed mode, say) leaves a full-screen window at the monitor's own size,
+// with the 640 x 480 viewport in its bottom-left corner. A borderless window
+// of the asked size over the monitor's top-left corner shows the whole
+// picture instead.
+void keep_asked_size(GLFWmonitor* monitor, int width, int height)
+{
+    int framebuffer_width = 0;
+    int framebuffer_height = 0;
+    glfwGetFramebufferSize(window, &framebuffer_width, &framebuffer_height);
+    if (framebuffer_width == width && framebuffer_height == height) return;
+    int x = 0;
+    int y = 0;
+    glfwGetMonitorPos(monitor, &x, &y);
+    glfwSetWindowMonitor(window, nullptr, x, y, width, height, GLFW_DONT_CARE);
+}
+
 } // namespace
 
 bool window_init()
@@ -39,6 +56,9 @@ bool window_open(const WindowMode& mode)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, pending_hints.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, pending_hints.gl_minor);
     glfwWindowHint(GLFW_RESIZABLE, pending_hints.no_resize ? GLFW_FALSE : GLFW_TRUE);
+    // Full-screen windows have no border anyway; this also holds when one
+    // falls back to a plain window (keep_asked_size).
+    glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
     glfwWindowHint(GLFW_REFRESH_RATE, pending_hints.refresh_rate > 0 ? pending_hints.refresh_rate
                                                                      : GLFW_DONT_CARE);
     glfwWindowHint(GLFW_RED_BITS, mode.red_bits);
@@ -51,6 +71,7 @@ bool window_open(const WindowMode& mode)
     GLFWmonitor* monitor = mode.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
     window = glfwCreateWindow(mode.width, mode.height, "shieldfall", monitor, nullptr);
     if (window == nullptr) return false;
+    if (monitor != nullptr) keep_asked_size(monitor, mode.width, mode.height);
     glfwMakeContextCurrent(window);
     return true;
 }

@@ -34,3 +34,34 @@ configure_and_build() {
     cmake -S "$repo_root" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
 }
+
+xvfb_pid=""
+
+# start_xvfb WIDTHxHEIGHT: an Xvfb display of that size, 24-bit, in DISPLAY.
+# -noreset: by default the server resets whenever its last client leaves and
+# drops the connections that arrive meanwhile, such as the next test's game.
+start_xvfb() {
+    local display_file
+    display_file="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+    if ! [ -s "$display_file" ]; then
+        rm -f "$display_file"
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
+    rm -f "$display_file"
+}
+
+stop_xvfb() {
+    [ -n "$xvfb_pid" ] || return 0
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+}
