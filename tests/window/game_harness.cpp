@@ -81,12 +81,13 @@ std::filesystem::path artifact_path(std::string_view suffix)
     return dir / (test_name() + std::string(suffix));
 }
 
-ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env)
+ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
+                        const std::filesystem::path& executable)
 {
     hold_display();
     std::vector<EnvChange> all_env = leak_check_env();
     all_env.insert(all_env.end(), env.begin(), env.end());
-    return spawn({.argv = {SHIELDFALL_EXE},
+    return spawn({.argv = {executable.string()},
                   .working_dir = working_dir,
                   .env = all_env,
                   .out_path = artifact_path(".game.stdout"),

@@ -17,6 +17,7 @@ constexpr Seconds exit_timeout{60.0};
 constexpr Seconds tool_timeout{30.0};
 
 const std::filesystem::path source_dir = SHIELDFALL_SOURCE_DIR;
+const std::filesystem::path game_executable = SHIELDFALL_EXE;
 
 // Connects this test process to the X display, once, waiting for the
 // server to accept; keeps it from resetting between games. Fails the test
@@ -28,7 +29,8 @@ std::filesystem::path artifact_path(std::string_view suffix);
 
 // The game started (after hold_display) in the working folder, which should hold data/, with its
 // output in this test's artefact files.
-ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
+ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
+                        const std::filesystem::path& executable = game_executable);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
 // Runs an X tool (xdotool, import) and fails the test when it does not succeed.

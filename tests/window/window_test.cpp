@@ -178,4 +178,28 @@ TEST_F(RunningGame, LosingTheDisplayConnectionEndsWithoutACrash)
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
 }
 
+// The main loop allocates nothing per frame: a run that draws thousands of
+// frames more makes exactly as many allocations as a short one.
+std::size_t allocations_of_a_run(Seconds length)
+{
+    std::filesystem::path report = artifact_path(".allocations");
+    std::filesystem::remove(report);
+    ChildProcess game = start_game(source_dir, {{"SHIELDFALL_ALLOCATION_REPORT", report.string()}},
+                                   SHIELDFALL_COUNTING_EXE);
+    wait_for_first_frame(game, "counting-first-frame");
+    std::this_thread::sleep_for(length);
+    expect_clean_exit(end_with_escape(game));
+    std::string count = read_file(report);
+    EXPECT_FALSE(count.empty()) << "no allocation report";
+    return count.empty() ? 0 : std::stoul(count);
+}
+
+TEST(MainLoop, AllocatesNothingPerFrame)
+{
+    std::size_t short_run = allocations_of_a_run(Seconds{0.5});
+    std::size_t long_run = allocations_of_a_run(Seconds{2.5});
+    EXPECT_GT(short_run, 0u) << "the counter counts";
+    EXPECT_EQ(long_run, short_run);
+}
+
 } // namespace
