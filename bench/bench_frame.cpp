@@ -1,11 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <utility>
-
 #include "fake_gl.h"
 #include "frame.h"
 #include "frame_clock.h"
-#include "pilot.h"
+#include "heavy_world.h"
 #include "sprite_buffer.h"
 #include "star_field.h"
 #include "world.h"
@@ -31,21 +29,6 @@ struct Scene {
     }
 };
 
-// Hunts ships with fire held and keeps the moment with the largest debris
-// cloud seen in the run (the most bullets among equals).
-GameState heavy_world(const GameState& start)
-{
-    Pilot pilot(7u);
-    GameState world = start;
-    GameState heaviest = world;
-    for (int t = 0; t < 6000; ++t) {
-        world.tick(pilot.next(world));
-        auto weight = [](const GameState& w) { return std::pair(w.debris.size(), w.bullets.size()); };
-        if (weight(world) > weight(heaviest)) heaviest = world;
-    }
-    return heaviest;
-}
-
 void run_frames(benchmark::State& state, Scene& scene)
 {
     for (auto _ : state) {
@@ -70,7 +53,7 @@ BENCHMARK(BM_DrawFrameAfterInit)->Unit(benchmark::kMicrosecond);
 void BM_DrawFrameHeavyWorld(benchmark::State& state)
 {
     Scene scene;
-    scene.world = heavy_world(scene.world);
+    scene.world = heavy_world();
     run_frames(state, scene);
 }
 BENCHMARK(BM_DrawFrameHeavyWorld)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <stb_image.h>
 
@@ -24,8 +25,19 @@ struct FileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Larger than any sprite sheet, and than many GL implementations take. A few
+// header bytes can claim an image of gigabytes, which is refused before any
+// pixel is decoded.
+constexpr int max_texture_side = 8192;
+
+bool usable_size(int width, int height)
+{
+    return width > 0 && height > 0 && width <= max_texture_side && height <= max_texture_side;
+}
+
 // RGBA rows from the top, whatever channels the file has; null when the
-// file cannot be opened or decoded.
+// file cannot be opened or decoded, or its size is unusable (stb_image
+// decodes a BMP of 0 x 0 pixels without complaint).
 Pixels decode_rgba(const std::string& path, int& width, int& height)
 {
     // fopen would stop at a NUL byte and open some other, shorter name.
@@ -33,7 +45,11 @@ Pixels decode_rgba(const std::string& path, int& width, int& height)
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file) return nullptr;
     int channels = 0;
-    return Pixels(stbi_load_from_file(file.get(), &width, &height, &channels, 4));
+    // Reads the header only and leaves the file where it was.
+    if (!stbi_info_from_file(file.get(), &width, &height, &channels) || !usable_size(width, height))
+        return nullptr;
+    Pixels pixels(stbi_load_from_file(file.get(), &width, &height, &channels, 4));
+    return pixels && usable_size(width, height) ? std::move(pixels) : nullptr;
 }
 
 void premultiply(unsigned char* rgba, std::size_t pixel_count)

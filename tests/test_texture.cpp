@@ -424,6 +424,14 @@ TEST_F(TextureLoad, DecodableFormatsLoadWithTheirPixels)
     }
 }
 
+Bytes hex_bytes(std::string_view hex)
+{
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+}
+
 struct UndecodableCase {
     const char* label;
     Bytes file;
@@ -448,6 +456,11 @@ std::vector<UndecodableCase> undecodable_cases()
         {"unknown colour type", encode_png({1, 1, 8, 5, {0}})},
         // One row of data under a header that promises eight.
         {"too few rows", encode_png({2, 1, 8, 2, {1, 2, 3, 4, 5, 6}}).replace(23, 1, "\x08")},
+        // stb_image decodes this BMP of 0 x 0 pixels without an error.
+        {"0 x 0 BMP", hex_bytes("424d460000000000000036000000280000000000000000000000010018000000"
+                                "000000000000000000ff00000000ffffff00000000")},
+        // 22 bytes of TGA header claiming an image of some 860 MB.
+        {"huge TGA header", hex_bytes("3a000a00090000f900008700fdfffe082008e2e91e14")},
     };
 }
 
@@ -468,6 +481,27 @@ TEST_F(TextureLoad, UndecodableFilesGiveNameZeroAndLeaveNoName)
         Texture texture = load_texture("bad.png");
         expect_nothing_left(texture);
         EXPECT_EQ(fake.calls.back(), (FakeGl::Call{"glDeleteTextures", {1, generated_name()}, {}}));
+    }
+}
+
+// A header may claim any size: images wider or taller than 8192 pixels are
+// refused before their pixels are decoded.
+TEST_F(TextureLoad, SidesUpTo8192PixelsLoad)
+{
+    struct Case {
+        std::uint32_t width, height;
+        bool loads;
+    };
+    for (Case c : {Case{8192, 1, true}, Case{1, 8192, true}, Case{8193, 1, false}, Case{1, 8193, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        write_file("data/big.png", encode_png({c.width, c.height, 8, 0,
+                                               std::vector<std::uint16_t>(c.width * c.height, 7)}));
+        fake.clear_record();
+        Texture texture = load_texture("big.png");
+        if (c.loads)
+            expect_loaded(texture, static_cast<std::int32_t>(c.width), static_cast<std::int32_t>(c.height));
+        else
+            expect_nothing_left(texture);
     }
 }
 

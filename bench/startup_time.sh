@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Times the game from process start to its first frame on the screen, under
+# an Xvfb of its own (640x480x24), stopped on the way out whatever happens.
+#
+# Usage: bench/startup_time.sh PROBE [RUNS]
+#   PROBE  the shieldfall_startup_probe executable (built from bench/)
+#   RUNS   number of runs, 7 by default; the median is reported
+# Runs from the repository root, where the game finds data/.
+set -euo pipefail
+export LC_ALL=C
+
+probe="$(realpath "${1:?usage: $0 PROBE [RUNS]}")"
+runs="${2:-7}"
+run_timeout=30
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/common.sh"
+cd "$repo_root"
+
+trap stop_xvfb EXIT
+start_xvfb 640x480
+
+times_ms=()
+output="$(mktemp)"
+for run in $(seq "$runs"); do
+    # Microseconds with a point, read without a subshell; the probe prints
+    # nanoseconds.
+    start="$EPOCHREALTIME"
+    "$probe" >"$output" &
+    game_pid=$!
+    deadline=$((SECONDS + run_timeout))
+    while kill -0 "$game_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+    kill "$game_pid" 2>/dev/null || true
+    status=0
+    wait "$game_pid" || status=$?
+    frame_ns="$(awk '$1 == "first_frame_ns" { print $2 }' "$output")"
+    if [ "$status" -ne 0 ] || [ -z "$frame_ns" ]; then
+        echo "run $run: no first frame (exit status $status)" >&2
+        rm -f "$output"
+        exit 1
+    fi
+    ms="$(awk -v a="${start/./}000" -v b="$frame_ns" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')"
+    echo "run $run: $ms ms"
+    times_ms+=("$ms")
+done
+rm -f "$output"
+
+median="$(printf '%s\n' "${times_ms[@]}" | sort -n |
+          awk '{ v[NR] = $1 } END { printf "%.1f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
+echo "start-up to first frame: median $median ms over $runs runs"
