@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "game_harness.h"
@@ -184,7 +185,14 @@ std::size_t allocations_of_a_run(Seconds length)
 {
     std::filesystem::path report = artifact_path(".allocations");
     std::filesystem::remove(report);
-    ChildProcess game = start_game(source_dir, {{"SHIELDFALL_ALLOCATION_REPORT", report.string()}},
+    // Under AddressSanitizer the counting operator new and the sanitizer's
+    // own both serve the GL driver's C++ code, which then frees with the
+    // other kind: not a fault of the game's.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    std::string sanitizer = std::string(asan_options ? asan_options : "") + ":alloc_dealloc_mismatch=0";
+    ChildProcess game = start_game(source_dir,
+                                   {{"SHIELDFALL_ALLOCATION_REPORT", report.string()},
+                                    {"ASAN_OPTIONS", sanitizer}},
                                    SHIELDFALL_COUNTING_EXE);
     wait_for_first_frame(game, "counting-first-frame");
     std::this_thread::sleep_for(length);
