@@ -1,9 +1,9 @@
 #include "texture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include <stb_image.h>
 
@@ -28,11 +28,14 @@ struct FileClose {
 // Larger than any sprite sheet, and than many GL implementations take. A few
 // header bytes can claim an image of gigabytes, which is refused before any
 // pixel is decoded.
-constexpr int max_texture_side = 8192;
+constexpr long long max_texture_side = 8192;
 
-bool usable_size(int width, int height)
+// The size as the file's header gives it, before decoding. The height is
+// negative in a BMP stored top row first.
+bool usable_header_size(int width, int height)
 {
-    return width > 0 && height > 0 && width <= max_texture_side && height <= max_texture_side;
+    long long rows = std::llabs(height);
+    return width > 0 && rows > 0 && width <= max_texture_side && rows <= max_texture_side;
 }
 
 // RGBA rows from the top, whatever channels the file has; null when the
@@ -46,10 +49,9 @@ Pixels decode_rgba(const std::string& path, int& width, int& height)
     if (!file) return nullptr;
     int channels = 0;
     // Reads the header only and leaves the file where it was.
-    if (!stbi_info_from_file(file.get(), &width, &height, &channels) || !usable_size(width, height))
+    if (!stbi_info_from_file(file.get(), &width, &height, &channels) || !usable_header_size(width, height))
         return nullptr;
-    Pixels pixels(stbi_load_from_file(file.get(), &width, &height, &channels, 4));
-    return pixels && usable_size(width, height) ? std::move(pixels) : nullptr;
+    return Pixels(stbi_load_from_file(file.get(), &width, &height, &channels, 4));
 }
 
 void premultiply(unsigned char* rgba, std::size_t pixel_count)

@@ -380,6 +380,14 @@ TEST_F(TextureLoad, PremultipliesEveryValueUnderEveryAlphaRowsTopFirst)
     }
 }
 
+Bytes hex_bytes(std::string_view hex)
+{
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+}
+
 struct DecodableCase {
     const char* label;
     Bytes file;
@@ -409,6 +417,10 @@ std::vector<DecodableCase> decodable_cases()
         {"interlaced", encode_png(interlaced_pattern()), pattern_w, pattern_h, pattern_pixels()},
         // The decoder does not check CRCs.
         {"bad CRCs", bad_crcs, 2, 1, rgb_pixels},
+        // A negative height in the header: rows stored top first.
+        {"top-down BMP", hex_bytes("424d3a000000000000003600000028000000" "01000000ffffffff01001800"
+                                   "000000000400000000000000000000000000000000000000" "30201000"),
+         1, 1, pixel_bytes({{16, 32, 48, 255}})},
     };
 }
 
@@ -422,14 +434,6 @@ TEST_F(TextureLoad, DecodableFormatsLoadWithTheirPixels)
         expect_loaded(texture, c.width, c.height);
         EXPECT_EQ(uploaded_pixels(), c.pixels);
     }
-}
-
-Bytes hex_bytes(std::string_view hex)
-{
-    Bytes bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    return bytes;
 }
 
 struct UndecodableCase {
