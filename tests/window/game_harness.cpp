@@ -184,6 +184,13 @@ void KeyHold::release()
     key.clear();
 }
 
+Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::string_view name)
+{
+    KeyHold held(key);
+    std::this_thread::sleep_for(hold);
+    return take_screenshot(name);
+}
+
 ProcessOutcome end_with_escape(ChildProcess& game)
 {
     KeyHold escape("Escape");

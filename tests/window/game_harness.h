@@ -75,6 +75,9 @@ struct KeyHold {
     void release();
 };
 
+// The screen after holding a key for a while, taken before the key goes up.
+Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::string_view name);
+
 // Escape held until the game has ended.
 ProcessOutcome end_with_escape(ChildProcess& game);
 

@@ -138,12 +138,7 @@ TEST_F(RunningGame, FirstFrameShowsShipHudLabelsAndStars)
 
 TEST_F(RunningGame, HoldingFireSendsBulletsRightOfTheShip)
 {
-    Screenshot firing;
-    {
-        KeyHold fire("x");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        firing = take_screenshot("firing");
-    }
+    Screenshot firing = screenshot_while_holding("x", std::chrono::milliseconds(500), "firing");
     // Half a second of fire makes about six, one every five ticks.
     EXPECT_GT(newly_lit(first_frame, firing, bullet_lane), 2 * bullet_pixels) << "more than two bullets";
     expect_clean_exit(end_with_escape(game));
@@ -151,12 +146,7 @@ TEST_F(RunningGame, HoldingFireSendsBulletsRightOfTheShip)
 
 TEST_F(RunningGame, HoldingRightTurnsTheShip)
 {
-    Screenshot turning;
-    {
-        KeyHold right("Right");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        turning = take_screenshot("turning");
-    }
+    Screenshot turning = screenshot_while_holding("Right", std::chrono::milliseconds(300), "turning");
     // At 180 degrees a second the sprite has turned by 50 degrees or more.
     EXPECT_GE(differing(first_frame, turning, ship_box), ship_area / 8);
     expect_clean_exit(end_with_escape(game));
