@@ -75,8 +75,8 @@ std::uint32_t outputs_taken(std::uint32_t seed)
 std::vector<StarTile> frame_star_tiles(FixedPos camera)
 {
     std::vector<StarTile> tiles;
-    float world_x = static_cast<float>(camera.x) * 0.00390625f - 320.0f;
-    float world_y = static_cast<float>(camera.y) * 0.00390625f - 240.0f;
+    float world_x = static_cast<float>(camera.x) * pixels_per_unit - static_cast<float>(screen_centre_x);
+    float world_y = static_cast<float>(camera.y) * pixels_per_unit - static_cast<float>(screen_centre_y);
     for (int k = 0; k < 4; ++k) {
         auto depth = static_cast<float>(k);
         std::int32_t sx = trunc_to_i32(depth * (world_x / 32.0f));

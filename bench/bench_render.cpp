@@ -21,7 +21,7 @@ std::array<SpriteDesc, batch_quads> scattered_sprites()
     for (int i = 0; i < batch_quads; ++i) {
         std::int32_t size = 8 + (i % 4) * 8;
         sprites[static_cast<std::size_t>(i)] = {(i * 37) % 640, (i * 91) % 480, (i % 2) * 32, (i % 3) * 24,
-                                                size,           size,           {255, 255, 255, 255}};
+                                                size,           size,           white};
     }
     return sprites;
 }

@@ -1,3 +1,4 @@
+// Reporting a broken invariant and stopping.
 #include "check.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Always-on assertions for the game's internal invariants.
 #pragma once
 
 // Internal invariants. Unlike <cassert> these stay active in every build:

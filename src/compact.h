@@ -1,3 +1,4 @@
+// Stable removal in place from the entity lists.
 #pragma once
 
 #include <cstddef>

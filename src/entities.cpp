@@ -1,3 +1,4 @@
+// The rules of the player's ship, the enemy ships, bullets, hits and debris.
 #include "entities.h"
 
 #include <cmath>
@@ -9,13 +10,11 @@
 
 namespace {
 
-constexpr Color white{255, 255, 255, 255};
-
 // Player: 3 degrees a tick, from the float nearest pi/60.
 constexpr float player_turn_angle = 0.05235988f;
 const Vec2 player_turn{std::cos(player_turn_angle), std::sin(player_turn_angle)};
-constexpr float player_thrust = 0.05f;
-constexpr float player_brake = 0.96f;
+constexpr float thrust_per_tick = 0.05f;
+constexpr float brake_factor = 0.96f;
 constexpr float bullet_speed = 4.0f;
 constexpr std::int32_t fire_interval = 5;
 constexpr std::int32_t bullet_life = 600;
@@ -34,8 +33,6 @@ constexpr Color label_color{49, 209, 17, 0};
 
 // Debris.
 constexpr std::int32_t debris_life = 240;
-constexpr TexelRect debris_sprites[4] = {
-    {41, 76, 8, 8}, {50, 76, 8, 8}, {41, 85, 8, 8}, {50, 85, 8, 8}};
 
 Vec2 unit_from_angle(float a)
 {
@@ -58,8 +55,7 @@ std::uint8_t fade(std::int32_t life, std::int32_t per_tick)
 // Offset in pixels from the bullet to the ship's centre.
 Vec2 bullet_to_ship(const Bullet& bullet, const Ship& ship)
 {
-    return {static_cast<float>(wrap_sub(ship.pos.x, bullet.pos.x)) * 0.00390625f,
-            static_cast<float>(wrap_sub(ship.pos.y, bullet.pos.y)) * 0.00390625f};
+    return {pixels_between(bullet.pos.x, ship.pos.x), pixels_between(bullet.pos.y, ship.pos.y)};
 }
 
 void draw_label_line(SpriteBuffer& font_buffer, const FontInfo& font, std::int32_t x,
@@ -88,10 +84,10 @@ void PlayerShip::update(InputBits input, std::vector<Bullet>& bullets)
         spin = {1.0f, 0.0f};
 
     if (input & input_up) {
-        vel = {vel.x + heading.x * player_thrust, vel.y + heading.y * player_thrust};
+        vel = {vel.x + heading.x * thrust_per_tick, vel.y + heading.y * thrust_per_tick};
         anim_flags |= anim_thrust;
     } else if (input & input_down) {
-        vel = {vel.x * player_brake, vel.y * player_brake};
+        vel = {vel.x * brake_factor, vel.y * brake_factor};
         anim_flags |= anim_brake;
     }
 
@@ -109,9 +105,9 @@ void PlayerShip::update(InputBits input, std::vector<Bullet>& bullets)
 void PlayerShip::draw(SpriteBuffer& ships, FixedPos camera) const
 {
     ScreenPos at = screen_pos(pos, camera);
-    add_centred(ships, at, {1, 1, 32, 24}, white, heading);
-    if (anim_flags & anim_thrust) add_centred(ships, at, {1, 26, 32, 24}, white, heading);
-    if (anim_flags & anim_brake) add_centred(ships, at, {1, 51, 32, 24}, white, heading);
+    add_centred(ships, at, player_body, white, heading);
+    if (anim_flags & anim_thrust) add_centred(ships, at, player_thrust, white, heading);
+    if (anim_flags & anim_brake) add_centred(ships, at, player_brake, white, heading);
 }
 
 void Ship::init(Mt19937& rng)
@@ -151,13 +147,13 @@ void Ship::draw(SpriteBuffer& ships, SpriteBuffer& font_buffer, const FontInfo& 
                 FixedPos camera) const
 {
     ScreenPos at = screen_pos(pos, camera);
-    add_centred(ships, at, {34, 1, 24, 24}, white, heading);
-    if (blink_flags & blink_first) add_centred(ships, at, {34, 26, 24, 24}, white, heading);
-    if (blink_flags & blink_second) add_centred(ships, at, {34, 51, 24, 24}, white, heading);
+    add_centred(ships, at, enemy_body, white, heading);
+    if (blink_flags & blink_first) add_centred(ships, at, enemy_first_light, white, heading);
+    if (blink_flags & blink_second) add_centred(ships, at, enemy_second_light, white, heading);
     if (flash_timer > 0) {
         ScreenPos flash_at{at.x + trunc_to_i32(8.0f * flash_dir.x),
                            at.y + trunc_to_i32(8.0f * flash_dir.y)};
-        add_centred(ships, flash_at, {42, 94, 16, 32}, flash_color, flash_dir);
+        add_centred(ships, flash_at, shield_flash, flash_color, flash_dir);
     }
     draw_label_line(font_buffer, font, at.x + 16, at.y - font.char_h - 16, "HULL", hull, max_hull);
     draw_label_line(font_buffer, font, at.x + 16, at.y - 16, "SHLD", shield, max_shield);
@@ -211,7 +207,7 @@ void Bullet::update()
 void Bullet::draw(SpriteBuffer& bullets, FixedPos camera) const
 {
     std::uint8_t v = fade(life, 32);
-    add_centred(bullets, screen_pos(pos, camera), {1, 10, 13, 3}, {v, v, v, v}, heading);
+    add_centred(bullets, screen_pos(pos, camera), bullet_bolt, {v, v, v, v}, heading);
 }
 
 bool bullet_hits_ship(const Bullet& bullet, const Ship& ship)

@@ -1,3 +1,4 @@
+// The player's ship, the enemy ships, bullets and their hits, and debris: records, ticks and drawing.
 #pragma once
 
 #include <cstdint>
@@ -5,6 +6,7 @@
 
 #include "geometry.h"
 #include "random.h"
+#include "sprite_sheet.h"
 
 struct SpriteBuffer;
 struct FontInfo;
@@ -72,11 +74,6 @@ struct Bullet {
     void update();
     void draw(SpriteBuffer& bullets, FixedPos camera) const;
     bool operator==(const Bullet&) const = default;
-};
-
-struct TexelRect {
-    std::int32_t x, y, width, height;
-    bool operator==(const TexelRect&) const = default;
 };
 
 struct Debris {

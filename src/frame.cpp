@@ -1,3 +1,4 @@
+// Composing and drawing one frame with its HUD of frame statistics.
 #include "frame.h"
 
 #include <cstdio>
@@ -9,16 +10,12 @@
 
 namespace {
 
-constexpr FontInfo game_font{' ', 8, 8, 0, 0, 16, 6};
-constexpr std::int32_t screen_width = 640;
-
 // The line is right-aligned to the screen's right edge.
 void draw_hud_line(SpriteBuffer& font_buffer, std::int32_t y, std::string_view label, double value)
 {
     FixedText number = format_fixed3(value);
     auto length = static_cast<std::int32_t>(label.size()) + number.length;
     std::int32_t x = screen_width - length * game_font.char_w;
-    constexpr Color white{255, 255, 255, 255};
     draw_string(x, y, label, font_buffer, game_font, white);
     draw_string(x + static_cast<std::int32_t>(label.size()) * game_font.char_w, y, number.view(),
                 font_buffer, game_font, white);

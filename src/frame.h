@@ -1,3 +1,4 @@
+// Composition of one frame: the world into the four sprite buffers, the HUD, the draw calls.
 #pragma once
 
 #include <limits>

@@ -1,3 +1,4 @@
+// The fixed-step clock: recording frame times, owing ticks, deriving the statistics.
 #include "frame_clock.h"
 
 void FrameClock::start(double now)

@@ -1,6 +1,7 @@
+// The main loop's fixed-step clock: frame-time ring, tick accumulator and statistics.
 #pragma once
 
-#include "world.h"
+#include "frame_stats.h"
 
 // The main loop's fixed-step clock: a ring of the last 60 frame durations and
 // an accumulator of simulated time still owed (positive) or run ahead

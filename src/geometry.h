@@ -1,9 +1,19 @@
+// Positions, vectors and the screen: fixed-point world units, the move and turn steps, the screen transform.
 #pragma once
 
 #include <cstdint>
 
-// World positions are 24.8 fixed point: 1/256 pixel per unit.
+// The screen in pixels, origin at the top-left corner, y down. The camera's
+// position is drawn at its centre.
+constexpr std::int32_t screen_width = 640;
+constexpr std::int32_t screen_height = 480;
+constexpr std::int32_t screen_centre_x = screen_width / 2;
+constexpr std::int32_t screen_centre_y = screen_height / 2;
+
+// World positions are 24.8 fixed point: 256 units a pixel.
 using Fixed24_8 = std::int32_t;
+constexpr std::int32_t units_per_pixel = 256;
+constexpr float pixels_per_unit = 1.0f / units_per_pixel;  // exact: a power of two
 
 struct FixedPos {
     Fixed24_8 x = 0;
@@ -50,7 +60,8 @@ inline std::int32_t trunc_to_i32(float v)
 // One tick of motion: each coordinate gains trunc(velocity * 256).
 inline FixedPos move_step(FixedPos p, Vec2 vel)
 {
-    return {wrap_add(p.x, trunc_to_i32(vel.x * 256.0f)), wrap_add(p.y, trunc_to_i32(vel.y * 256.0f))};
+    constexpr float scale = units_per_pixel;
+    return {wrap_add(p.x, trunc_to_i32(vel.x * scale)), wrap_add(p.y, trunc_to_i32(vel.y * scale))};
 }
 
 // One tick of turning: the complex product heading * spin, never renormalised.
@@ -65,8 +76,16 @@ struct ScreenPos {
     std::int32_t y;
 };
 
+// Pixels from one world position to another, the difference taken in 32 bits.
+inline float pixels_between(Fixed24_8 from, Fixed24_8 to)
+{
+    return static_cast<float>(wrap_sub(to, from)) * pixels_per_unit;
+}
+
 inline ScreenPos screen_pos(FixedPos p, FixedPos camera)
 {
-    return {trunc_to_i32(static_cast<float>(wrap_sub(p.x, camera.x)) * 0.00390625f + 320.0f),
-            trunc_to_i32(static_cast<float>(wrap_sub(p.y, camera.y)) * 0.00390625f + 240.0f)};
+    constexpr float centre_x = screen_centre_x;
+    constexpr float centre_y = screen_centre_y;
+    return {trunc_to_i32(pixels_between(camera.x, p.x) + centre_x),
+            trunc_to_i32(pixels_between(camera.y, p.y) + centre_y)};
 }

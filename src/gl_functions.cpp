@@ -1,59 +1,12 @@
+// The GL entry-point table and the version test.
 #include "gl_functions.h"
 
-#include <cstdint>
 #include <cstring>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <dlfcn.h>
-#endif
 
 GlFunctions gl;
 GlVersion gl_version;
 
 namespace {
-
-#ifdef _WIN32
-GlProc context_lookup(const char* name)
-{
-    return reinterpret_cast<GlProc>(wglGetProcAddress(name));
-}
-
-GlProc library_lookup(const char* name)
-{
-    HMODULE module = GetModuleHandleA("OpenGL32.dll");
-    return module ? reinterpret_cast<GlProc>(GetProcAddress(module, name)) : nullptr;
-}
-#else
-GlProc context_lookup(const char* name)
-{
-    return glfwGetProcAddress(name);
-}
-
-GlProc library_lookup(const char* name)
-{
-    // Opened once and kept: the window library holds the same library loaded
-    // for as long as the context lives.
-    static void* library = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-    return library ? reinterpret_cast<GlProc>(dlsym(library, name)) : nullptr;
-}
-#endif
-
-bool is_lookup_failure(GlProc proc)
-{
-    auto value = reinterpret_cast<std::intptr_t>(proc);
-    return (value >= 0 && value <= 3) || value == -1;
-}
-
-template <class Entry>
-bool load_entry(Entry& entry, const char* name)
-{
-    entry = reinterpret_cast<Entry>(get_gl_proc(name));
-    return entry != nullptr;
-}
 
 // atoi's reading (blanks, optional sign, digits) over at most nine
 // characters, so the value cannot overflow.
@@ -75,26 +28,6 @@ int read_component(const char* begin, const char* end)
 }
 
 } // namespace
-
-GlLookups gl_lookups = {context_lookup, library_lookup};
-
-GlProc get_gl_proc(const char* name)
-{
-    GlProc proc = gl_lookups.context(name);
-    if (is_lookup_failure(proc)) proc = gl_lookups.library(name);
-    return proc;
-}
-
-int load_gl_functions()
-{
-    if (!load_entry(gl.glGetString, "glGetString")) return 0;
-    int result = 1;
-#define GL_LOAD_ENTRY(name, ret, params) \
-    if (!load_entry(gl.name, #name)) ++result;
-    GL_FUNCTION_LIST_AFTER_GET_STRING(GL_LOAD_ENTRY)
-#undef GL_LOAD_ENTRY
-    return result;
-}
 
 GlVersion parse_gl_version(const char* text)
 {

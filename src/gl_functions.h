@@ -1,10 +1,13 @@
+// The OpenGL 1.5 entry-point table: types, constants, the table itself, GL name handles and the version test.
 #pragma once
 
 #include <cstddef>
 
-// The OpenGL 1.5 types, constants and entry points the game uses. Nothing
-// links GL directly: every call goes through the table `gl`, filled by name
-// once the context is current, so tests can install a recording fake.
+#include "check.h"
+
+// Nothing links GL directly: every call goes through the table `gl`, filled
+// by name once the context is current (gl_loader), so tests can install a
+// recording fake.
 
 #ifdef _WIN32
 #define GL_APIENTRY __stdcall
@@ -92,31 +95,14 @@ struct GlFunctions {
 // (and by test fakes), read everywhere else.
 extern GlFunctions gl;
 
-// Untyped entry point, as the platform lookups answer it.
-using GlProc = void (*)();
-
-// The two lookups behind get_gl_proc: the current context's own, and the
-// system GL library's as fallback. Tests swap them for doubles.
-struct GlLookups {
-    GlProc (*context)(const char* name);
-    GlProc (*library)(const char* name);
-};
-extern GlLookups gl_lookups;
-
-// Entry point of one GL function, or null. Context answers 0, 1, 2, 3 and -1
-// are not entry points (some drivers return them for unknown names).
-GlProc get_gl_proc(const char* name);
-
-// 0 when glGetString is missing, else 1 + the number of the other 23 entry
-// points not found: 1 means the table is complete.
-int load_gl_functions();
+// A GL error at this point is a broken invariant of the game's own.
+#define CHECK_GL_NO_ERROR() CHECK_TEXT(gl.glGetError() == GL_NO_ERROR, "glGetError() == GL_NO_ERROR")
 
 // True when the current context is OpenGL 1.5 or later.
 bool gl_version_supported();
 
-// Owns one GL name (0: none) and deletes it with `release` when destroyed.
-// Move-only; a move swaps the names, so the source deletes the target's
-// former object and the target owns the new one.
+// Owns one GL name (0: none) and deletes it with `release` when destroyed or
+// assigned over. Move-only: a move leaves the source owning nothing.
 template <void (*release)(GLuint)>
 struct GlNameHandle {
     GLuint name = 0;
@@ -126,16 +112,21 @@ struct GlNameHandle {
     GlNameHandle(GlNameHandle&& other) noexcept : name(other.name) { other.name = 0; }
     GlNameHandle& operator=(GlNameHandle&& other) noexcept
     {
-        GLuint previous = name;
-        name = other.name;
-        other.name = previous;
+        if (this != &other) {
+            reset();
+            name = other.name;
+            other.name = 0;
+        }
         return *this;
     }
     GlNameHandle(const GlNameHandle&) = delete;
     GlNameHandle& operator=(const GlNameHandle&) = delete;
-    ~GlNameHandle()
+    ~GlNameHandle() { reset(); }
+
+    void reset()
     {
         if (name != 0) release(name);
+        name = 0;
     }
 };
 

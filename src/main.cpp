@@ -1,3 +1,4 @@
+// The entry function: runs the game and returns its exit status.
 #include "app.h"
 
 int main()

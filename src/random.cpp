@@ -1,3 +1,4 @@
+// MT19937 seeding and twisting, done only as far as the outputs asked for need.
 #include "random.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The random engine: MT19937 with lazy seeding and twisting, and the two uniform draws.
 #pragma once
 
 #include <cstdint>

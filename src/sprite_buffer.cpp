@@ -1,3 +1,4 @@
+// Sprite buffers: quads appended in screen pixels, streamed and drawn with one call over shared indices.
 #include "sprite_buffer.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ void SpriteBuffer::clear()
 void SpriteBuffer::draw(RenderState& render)
 {
     auto quads = static_cast<std::uint32_t>(sprite_count);
-    render.ensure_quad_indices(std::min(quads, max_quads_per_draw));
+    render.bind_quad_indices(std::min(quads, max_quads_per_draw));
 
     gl.glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer.name);
     gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SpriteVertex)),
@@ -112,7 +113,7 @@ void SpriteBuffer::draw(RenderState& render)
 
 RenderState::RenderState() : index_buffer(gen_buffer()) {}
 
-void RenderState::ensure_quad_indices(std::uint32_t n)
+void RenderState::bind_quad_indices(std::uint32_t n)
 {
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer.name);
     if (index_quad_count >= n) return;

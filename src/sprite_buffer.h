@@ -1,3 +1,4 @@
+// Batched sprite drawing: vertex batches per texture, the shared quad index buffer, the render state.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ struct Color {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
     bool operator==(const Color&) const = default;
 };
+constexpr Color white{255, 255, 255, 255};
 
 // The vertex format streamed to GL: screen position, texture coordinate, colour.
 struct SpriteVertex {
@@ -82,6 +84,7 @@ struct RenderState {
     RenderState(const RenderState&) = delete;
     RenderState& operator=(const RenderState&) = delete;
 
-    // Binds the shared index buffer and makes it cover at least n quads.
-    void ensure_quad_indices(std::uint32_t n);
+    // Binds the shared index buffer to GL_ELEMENT_ARRAY_BUFFER, every time,
+    // and makes it cover at least n quads.
+    void bind_quad_indices(std::uint32_t n);
 };

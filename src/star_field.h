@@ -1,3 +1,4 @@
+// The procedural parallax star field behind everything.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The Windows build has no libstb to link, so the decoder is compiled here
-// from Debian's single-file header.
+// The stb_image decoder compiled from its header, for the Windows build.
+// The Windows build has no libstb to link: Debian ships only the header.
 #pragma GCC diagnostic push
 // Third-party code: these are the warnings it raises under stricter sets
 // (-Wconversion and the like), kept out of -Werror builds.

@@ -1,3 +1,4 @@
+// Bitmap text: lays out glyph cells as quads, with '?' for characters the font lacks.
 #include "text.h"
 
 #include "check.h"

@@ -1,3 +1,4 @@
+// Loading a texture: the file decoded with stb_image, premultiplied, uploaded.
 #include "texture.h"
 
 #include <cstdio>

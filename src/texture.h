@@ -1,3 +1,4 @@
+// Texture loading: image files from data/ to premultiplied RGBA GL textures.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The window layer over GLFW 3: opening the window, swapping, keys, the clock, and terminating on every way out.
 #include "window.h"
 
 #include <cstdlib>
@@ -5,10 +6,16 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+static_assert(KEY_X == GLFW_KEY_X);
+static_assert(KEY_ESCAPE == GLFW_KEY_ESCAPE);
+static_assert(KEY_RIGHT == GLFW_KEY_RIGHT);
+static_assert(KEY_LEFT == GLFW_KEY_LEFT);
+static_assert(KEY_DOWN == GLFW_KEY_DOWN);
+static_assert(KEY_UP == GLFW_KEY_UP);
+
 namespace {
 
 GLFWwindow* window = nullptr;
-WindowHints pending_hints;
 bool terminated = false;
 
 // A full-screen window changes the video mode, which GLFW restores only in
@@ -45,33 +52,27 @@ bool window_init()
     return true;
 }
 
-void window_hint(const WindowHints& hints)
-{
-    pending_hints = hints;
-}
-
-bool window_open(const WindowMode& mode)
+bool window_open(const WindowDesc& desc)
 {
     glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, pending_hints.gl_major);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, pending_hints.gl_minor);
-    glfwWindowHint(GLFW_RESIZABLE, pending_hints.no_resize ? GLFW_FALSE : GLFW_TRUE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
+    glfwWindowHint(GLFW_RESIZABLE, desc.resizable ? GLFW_TRUE : GLFW_FALSE);
     // Full-screen windows have no border anyway; this also holds when one
     // falls back to a plain window (keep_asked_size).
     glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
-    glfwWindowHint(GLFW_REFRESH_RATE, pending_hints.refresh_rate > 0 ? pending_hints.refresh_rate
-                                                                     : GLFW_DONT_CARE);
-    glfwWindowHint(GLFW_RED_BITS, mode.red_bits);
-    glfwWindowHint(GLFW_GREEN_BITS, mode.green_bits);
-    glfwWindowHint(GLFW_BLUE_BITS, mode.blue_bits);
-    glfwWindowHint(GLFW_ALPHA_BITS, mode.alpha_bits);
-    glfwWindowHint(GLFW_DEPTH_BITS, mode.depth_bits);
-    glfwWindowHint(GLFW_STENCIL_BITS, mode.stencil_bits);
+    glfwWindowHint(GLFW_REFRESH_RATE, desc.refresh_rate > 0 ? desc.refresh_rate : GLFW_DONT_CARE);
+    glfwWindowHint(GLFW_RED_BITS, desc.red_bits);
+    glfwWindowHint(GLFW_GREEN_BITS, desc.green_bits);
+    glfwWindowHint(GLFW_BLUE_BITS, desc.blue_bits);
+    glfwWindowHint(GLFW_ALPHA_BITS, desc.alpha_bits);
+    glfwWindowHint(GLFW_DEPTH_BITS, desc.depth_bits);
+    glfwWindowHint(GLFW_STENCIL_BITS, desc.stencil_bits);
 
-    GLFWmonitor* monitor = mode.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
-    window = glfwCreateWindow(mode.width, mode.height, "shieldfall", monitor, nullptr);
+    GLFWmonitor* monitor = desc.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    window = glfwCreateWindow(desc.width, desc.height, desc.title, monitor, nullptr);
     if (window == nullptr) return false;
-    if (monitor != nullptr) keep_asked_size(monitor, mode.width, mode.height);
+    if (monitor != nullptr) keep_asked_size(monitor, desc.width, desc.height);
     glfwMakeContextCurrent(window);
     return true;
 }

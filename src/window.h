@@ -1,7 +1,7 @@
+// The window library as the game uses it: one window with its GL context, polled keys and a clock.
 #pragma once
 
-// The window library as the game uses it: one full-screen window with its GL
-// context, polled keys and a clock. A thin layer over GLFW 3.
+// A thin layer over GLFW 3.
 
 // Keys, by the window library's key codes.
 constexpr int KEY_X = 88;
@@ -11,29 +11,26 @@ constexpr int KEY_LEFT = 263;
 constexpr int KEY_DOWN = 264;
 constexpr int KEY_UP = 265;
 
-// What the window is opened with. Only the context version, resizability and
-// refresh rate are hints; the sizes and bits are the open call's arguments.
-struct WindowHints {
-    int gl_major = 1;
-    int gl_minor = 0;
-    bool no_resize = false;
-    int refresh_rate = 0;
-};
-
-struct WindowMode {
-    int width;
-    int height;
-    int red_bits, green_bits, blue_bits, alpha_bits;
-    int depth_bits, stencil_bits;
-    bool fullscreen;
+// What to open: the window's size and title, its framebuffer's bits, the
+// context version to ask for, and whether it takes the whole screen.
+struct WindowDesc {
+    int width = 0;
+    int height = 0;
+    const char* title = "";
+    int red_bits = 8, green_bits = 8, blue_bits = 8, alpha_bits = 0;
+    int depth_bits = 0, stencil_bits = 0;
+    int gl_major = 1, gl_minor = 0;
+    bool resizable = false;
+    int refresh_rate = 0;  // 0: whatever the monitor runs at
+    bool fullscreen = false;
 };
 
 // Initialises the library. Whatever it opens ends with the process, also on
 // paths that leave without calling window_terminate.
 bool window_init();
-void window_hint(const WindowHints& hints);
-// Opens the window on the primary monitor and makes its context current.
-bool window_open(const WindowMode& mode);
+// Opens the window (full screen on the primary monitor when asked) and
+// makes its context current.
+bool window_open(const WindowDesc& desc);
 void window_swap_interval(int interval);
 // Swaps the buffers, then processes pending window and keyboard events.
 void window_swap_buffers();

@@ -1,11 +1,10 @@
+// The world's set-up and the fixed order of one tick.
 #include "world.h"
-
-#include "window.h"
 
 void init_world(GameState& world)
 {
     world.rng.seed(1235u);
-    world.player.pos = {81920, 61440};
+    world.player.pos = player_start;
     world.player.heading = {1.0f, 0.0f};
     world.player.fire_cooldown = 0;
 
@@ -18,27 +17,6 @@ void init_world(GameState& world)
         auto x = static_cast<std::int32_t>(random_int(world.rng, 1920)) - 640;
         ship.pos = {x * 256, y * 256};
     }
-}
-
-InputBits read_input()
-{
-    constexpr struct {
-        int key;
-        InputBits bit;
-    } controls[] = {{KEY_LEFT, input_left},
-                    {KEY_RIGHT, input_right},
-                    {KEY_UP, input_up},
-                    {KEY_DOWN, input_down},
-                    {KEY_X, input_fire}};
-    InputBits input = 0;
-    for (const auto& control : controls)
-        if (window_get_key(control.key) == 1) input |= control.bit;
-    return input;
-}
-
-void GameState::update()
-{
-    tick(read_input());
 }
 
 void GameState::tick(InputBits input)

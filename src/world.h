@@ -1,38 +1,30 @@
+// The simulated world: its record, its set-up and the order of one tick.
 #pragma once
 
 #include <vector>
 
 #include "entities.h"
+#include "frame_stats.h"
 #include "geometry.h"
 #include "random.h"
 
-// Frame times of the last 60 displayed frames, in seconds.
-struct FrameStats {
-    double min_time = 0.0;
-    double avg_time = 0.0;
-    double max_time = 0.0;
-    double fps = 0.0;
-    bool operator==(const FrameStats&) const = default;
-};
+// The player starts at the centre of the first screen.
+constexpr FixedPos player_start{screen_centre_x * units_per_pixel, screen_centre_y * units_per_pixel};
 
 // The whole simulated world. Created once, never copied by the game.
 struct GameState {
     Mt19937 rng{5489u};
-    FixedPos camera{81920, 61440};
+    FixedPos camera = player_start;
     FrameStats stats;
     PlayerShip player;
     std::vector<Ship> ships;
     std::vector<Bullet> bullets;
     std::vector<Debris> debris;
 
-    // One tick with the keys as the window sees them now.
-    void update();
-    // One tick with the given controls.
+    // One tick of 1/60 s with the given controls held.
     void tick(InputBits input);
     bool operator==(const GameState&) const = default;
 };
 
 void init_world(GameState& world);
 
-// The five controls as currently held.
-InputBits read_input();

@@ -1,6 +1,8 @@
+// The recording GL table: every entry point generated from the game's list, recording, with names tracked.
 #include "fake_gl.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 FakeGl* FakeGl::current = nullptr;
@@ -12,15 +14,40 @@ FakeGl& fake()
     return *FakeGl::current;
 }
 
+// Integers, enums and names as themselves, pointers by their value, floats apart.
+template <class Arg>
+void record_arg(FakeGl::Call& call, Arg arg)
+{
+    if constexpr (std::is_floating_point_v<Arg>)
+        call.floats.push_back(arg);
+    else if constexpr (std::is_pointer_v<Arg>)
+        call.args.push_back(static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(arg)));
+    else
+        call.args.push_back(static_cast<std::int64_t>(arg));
+}
+
 template <class... Args>
 void record(const char* name, Args... args)
 {
-    fake().calls.push_back({name, {static_cast<std::int64_t>(args)...}, {}});
+    FakeGl::Call call{name, {}, {}};
+    (record_arg(call, args), ...);
+    fake().calls.push_back(std::move(call));
 }
 
-std::int64_t pointer_value(const void* p)
+// A type per entry point, so that each can be given a behaviour of its own.
+#define FAKE_GL_TAG(name, ret, params) \
+    struct name##_call {               \
+        static constexpr const char* text = #name; \
+    };
+GL_FUNCTION_LIST(FAKE_GL_TAG)
+#undef FAKE_GL_TAG
+
+// What an entry point does: record its call with its arguments. The calls
+// below do more, or record less than every argument.
+template <class Tag, class... Args>
+void act(Tag, Args... args)
 {
-    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p));
+    record(Tag::text, args...);
 }
 
 void gen_names(GLsizei n, GLuint* names, std::set<GLuint>& live)
@@ -39,21 +66,25 @@ void delete_names(GLsizei n, const GLuint* names, std::set<GLuint>& live)
     }
 }
 
-const GLubyte* GL_APIENTRY fake_get_string(GLenum name)
+const GLubyte* act(glGetString_call, GLenum name)
 {
     record("glGetString", name);
     if (name != GL_VERSION || fake().version_is_null) return nullptr;
     return reinterpret_cast<const GLubyte*>(fake().version.c_str());
 }
 
-void GL_APIENTRY fake_tex_parameteri(GLenum target, GLenum pname, GLint param)
+GLenum act(glGetError_call)
 {
-    record("glTexParameteri", target, pname, param);
+    record("glGetError");
+    auto& pending = fake().pending_errors;
+    if (pending.empty()) return GL_NO_ERROR;
+    GLenum error = pending.front();
+    pending.erase(pending.begin());
+    return error;
 }
 
-void GL_APIENTRY fake_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width,
-                                   GLsizei height, GLint border, GLenum format, GLenum type,
-                                   const void* pixels)
+void act(glTexImage2D_call, GLenum target, GLint level, GLint internal_format, GLsizei width,
+         GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels)
 {
     record("glTexImage2D", target, level, internal_format, width, height, border, format, type);
     std::vector<unsigned char> bytes;
@@ -65,118 +96,48 @@ void GL_APIENTRY fake_tex_image_2d(GLenum target, GLint level, GLint internal_fo
         {fake().bound_texture, internal_format, width, height, format, type, std::move(bytes)});
 }
 
-void GL_APIENTRY fake_clear(GLbitfield mask)
-{
-    record("glClear", mask);
-}
-
-void GL_APIENTRY fake_clear_color(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
-{
-    fake().calls.push_back({"glClearColor", {}, {r, g, b, a}});
-}
-
-void GL_APIENTRY fake_enable(GLenum cap)
-{
-    record("glEnable", cap);
-}
-
-void GL_APIENTRY fake_blend_func(GLenum s, GLenum d)
-{
-    record("glBlendFunc", s, d);
-}
-
-GLenum GL_APIENTRY fake_get_error()
-{
-    record("glGetError");
-    auto& pending = fake().pending_errors;
-    if (pending.empty()) return GL_NO_ERROR;
-    GLenum error = pending.front();
-    pending.erase(pending.begin());
-    return error;
-}
-
-void GL_APIENTRY fake_viewport(GLint x, GLint y, GLsizei w, GLsizei h)
-{
-    record("glViewport", x, y, w, h);
-}
-
-void GL_APIENTRY fake_matrix_mode(GLenum mode)
-{
-    record("glMatrixMode", mode);
-}
-
-void GL_APIENTRY fake_draw_elements(GLenum mode, GLsizei count, GLenum type, const void* indices)
-{
-    record("glDrawElements", mode, count, type, pointer_value(indices));
-}
-
-void GL_APIENTRY fake_bind_texture(GLenum target, GLuint texture)
+void act(glBindTexture_call, GLenum target, GLuint texture)
 {
     record("glBindTexture", target, texture);
     fake().bound_texture = texture;
 }
 
-void GL_APIENTRY fake_delete_textures(GLsizei n, const GLuint* names)
-{
-    record("glDeleteTextures", n, n > 0 ? names[0] : 0);
-    delete_names(n, names, fake().live_textures);
-}
-
-void GL_APIENTRY fake_gen_textures(GLsizei n, GLuint* names)
+void act(glGenTextures_call, GLsizei n, GLuint* names)
 {
     gen_names(n, names, fake().live_textures);
     record("glGenTextures", n, n > 0 ? names[0] : 0);
 }
 
-void GL_APIENTRY fake_color_pointer(GLint size, GLenum type, GLsizei stride, const void* p)
+void act(glDeleteTextures_call, GLsizei n, const GLuint* names)
 {
-    record("glColorPointer", size, type, stride, pointer_value(p));
+    record("glDeleteTextures", n, n > 0 ? names[0] : 0);
+    delete_names(n, names, fake().live_textures);
 }
 
-void GL_APIENTRY fake_enable_client_state(GLenum array)
-{
-    record("glEnableClientState", array);
-}
-
-void GL_APIENTRY fake_tex_coord_pointer(GLint size, GLenum type, GLsizei stride, const void* p)
-{
-    record("glTexCoordPointer", size, type, stride, pointer_value(p));
-}
-
-void GL_APIENTRY fake_vertex_pointer(GLint size, GLenum type, GLsizei stride, const void* p)
-{
-    record("glVertexPointer", size, type, stride, pointer_value(p));
-}
-
-void GL_APIENTRY fake_active_texture(GLenum texture)
-{
-    record("glActiveTexture", texture);
-}
-
-void GL_APIENTRY fake_load_transpose_matrixf(const GLfloat* m)
+void act(glLoadTransposeMatrixf_call, const GLfloat* m)
 {
     fake().calls.push_back({"glLoadTransposeMatrixf", {}, std::vector<float>(m, m + 16)});
 }
 
-void GL_APIENTRY fake_bind_buffer(GLenum target, GLuint buffer)
+void act(glBindBuffer_call, GLenum target, GLuint buffer)
 {
     record("glBindBuffer", target, buffer);
     fake().bound_buffers[target] = buffer;
 }
 
-void GL_APIENTRY fake_delete_buffers(GLsizei n, const GLuint* names)
-{
-    record("glDeleteBuffers", n, n > 0 ? names[0] : 0);
-    delete_names(n, names, fake().live_buffers);
-}
-
-void GL_APIENTRY fake_gen_buffers(GLsizei n, GLuint* names)
+void act(glGenBuffers_call, GLsizei n, GLuint* names)
 {
     gen_names(n, names, fake().live_buffers);
     record("glGenBuffers", n, n > 0 ? names[0] : 0);
 }
 
-void GL_APIENTRY fake_buffer_data(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+void act(glDeleteBuffers_call, GLsizei n, const GLuint* names)
+{
+    record("glDeleteBuffers", n, n > 0 ? names[0] : 0);
+    delete_names(n, names, fake().live_buffers);
+}
+
+void act(glBufferData_call, GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     record("glBufferData", target, size, usage);
     std::vector<unsigned char> bytes;
@@ -189,40 +150,41 @@ void GL_APIENTRY fake_buffer_data(GLenum target, GLsizeiptr size, const void* da
     fake().buffer_uploads.push_back({target, buffer, usage, std::move(bytes)});
 }
 
+// The entry point installed in the table. Once the fake is gone it does
+// nothing, so GL objects that outlive it are harmless.
+template <class Tag, class Entry>
+struct FakeEntry;
+
+template <class Tag, class Ret, class... Args>
+struct FakeEntry<Tag, Ret(GL_APIENTRY*)(Args...)> {
+    static Ret GL_APIENTRY call(Args... args)
+    {
+        if (FakeGl::current == nullptr) return Ret();
+        return act(Tag{}, args...);
+    }
+};
+
+void install_entries()
+{
+#define FAKE_GL_INSTALL(name, ret, params) gl.name = FakeEntry<name##_call, decltype(gl.name)>::call;
+    GL_FUNCTION_LIST(FAKE_GL_INSTALL)
+#undef FAKE_GL_INSTALL
+}
+
+// Installed from the start as well, so GL objects made before any fake
+// exists, or released after it has gone, pass through harmlessly.
+const bool installed_at_start = (install_entries(), true);
+
 } // namespace
 
 FakeGl::FakeGl()
 {
     current = this;
-    gl.glGetString = fake_get_string;
-    gl.glTexParameteri = fake_tex_parameteri;
-    gl.glTexImage2D = fake_tex_image_2d;
-    gl.glClear = fake_clear;
-    gl.glClearColor = fake_clear_color;
-    gl.glEnable = fake_enable;
-    gl.glBlendFunc = fake_blend_func;
-    gl.glGetError = fake_get_error;
-    gl.glViewport = fake_viewport;
-    gl.glMatrixMode = fake_matrix_mode;
-    gl.glDrawElements = fake_draw_elements;
-    gl.glBindTexture = fake_bind_texture;
-    gl.glDeleteTextures = fake_delete_textures;
-    gl.glGenTextures = fake_gen_textures;
-    gl.glColorPointer = fake_color_pointer;
-    gl.glEnableClientState = fake_enable_client_state;
-    gl.glTexCoordPointer = fake_tex_coord_pointer;
-    gl.glVertexPointer = fake_vertex_pointer;
-    gl.glActiveTexture = fake_active_texture;
-    gl.glLoadTransposeMatrixf = fake_load_transpose_matrixf;
-    gl.glBindBuffer = fake_bind_buffer;
-    gl.glDeleteBuffers = fake_delete_buffers;
-    gl.glGenBuffers = fake_gen_buffers;
-    gl.glBufferData = fake_buffer_data;
+    install_entries();
 }
 
 FakeGl::~FakeGl()
 {
-    gl = GlFunctions{};
     current = nullptr;
 }
 

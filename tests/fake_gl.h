@@ -1,3 +1,4 @@
+// The recording GL table the headless tests draw through.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +52,8 @@ struct FakeGl {
     bool version_is_null = false;
     std::vector<GLenum> pending_errors;  // returned by glGetError, first first
 
-    // Fills `gl` with this fake's entry points; the destructor empties it.
+    // Fills `gl` with this fake's entry points. While no fake exists they do
+    // nothing, so GL objects may be made before a fake or outlive it.
     FakeGl();
     ~FakeGl();
     FakeGl(const FakeGl&) = delete;

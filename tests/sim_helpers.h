@@ -8,8 +8,6 @@
 
 // Shared by the simulation tests.
 
-constexpr FixedPos player_start{81920, 61440};
-
 inline bool same_bits(Vec2 a, Vec2 b)
 {
     return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 
 #include "app.h"
 #include "fake_gl.h"
+#include "readback.h"
 #include "world.h"
 
 namespace {
@@ -62,41 +65,48 @@ TEST(FixedGlState, BlendingTransformTexturingAndClearColourInOrder)
                                           0, 0, 0, one}));
 }
 
-// Lines of src/app.cpp holding the GL error checks of set_fixed_gl_state.
-std::vector<int> fixed_state_check_lines()
-{
-    std::ifstream source(SHIELDFALL_SOURCE_DIR "/src/app.cpp");
-    std::vector<int> lines;
-    bool inside = false;
-    int number = 0;
-    for (std::string line; std::getline(source, line);) {
-        ++number;
-        if (line.starts_with("void set_fixed_gl_state()")) inside = true;
-        else if (inside && line.starts_with("}")) break;
-        else if (inside && line.find("CHECK_GL_NO_ERROR()") != std::string::npos) lines.push_back(number);
+// Takes any text and keeps it: what a dying child printed, for the test to read.
+struct KeepText : testing::MatcherInterface<const std::string&> {
+    std::string* kept;
+
+    explicit KeepText(std::string* into) : kept(into) {}
+    bool MatchAndExplain(const std::string& text, testing::MatchResultListener*) const override
+    {
+        *kept = text;
+        return true;
     }
-    return lines;
+    void DescribeTo(std::ostream* out) const override { *out << "any text"; }
+};
+
+// The line that the failed check reports, with the GL errors given pending.
+int failed_check_line(const std::vector<GLenum>& errors)
+{
+    std::string err;
+    EXPECT_DEATH(
+        {
+            FakeGl fake;
+            fake.pending_errors = errors;
+            set_fixed_gl_state();
+        },
+        testing::Matcher<const std::string&>(new KeepText(&err)));
+    std::smatch found;
+    const std::regex report(
+        "Assertion failed: glGetError\\(\\) == GL_NO_ERROR, file src/app\\.cpp, line ([0-9]+)\n");
+    if (!std::regex_search(err, found, report)) {
+        ADD_FAILURE() << "reported: " << err;
+        return 0;
+    }
+    return std::stoi(found[1]);
 }
 
+// Each check point reports its own line of src/app.cpp: an error before the
+// first check stops there, one that shows only at the second stops later.
 TEST(FixedGlStateDeathTest, AGlErrorStopsTheProgramAtItsCheck)
 {
-    std::vector<int> lines = fixed_state_check_lines();
-    ASSERT_EQ(lines.size(), 2u);
-    const struct {
-        std::vector<GLenum> errors;
-        int check;
-    } cases[] = {{{0x0500}, 0}, {{GL_NO_ERROR, 0x0502}, 1}};
-    for (const auto& c : cases) {
-        std::string message = "Assertion failed: glGetError\\(\\) == GL_NO_ERROR, file src/app\\.cpp, line " +
-                              std::to_string(lines[static_cast<std::size_t>(c.check)]) + "\n";
-        EXPECT_DEATH(
-            {
-                FakeGl fake;
-                fake.pending_errors = c.errors;
-                set_fixed_gl_state();
-            },
-            message);
-    }
+    int first = failed_check_line({0x0500});
+    int second = failed_check_line({GL_NO_ERROR, 0x0502});
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
 }
 
 // ---- render resources ----
@@ -152,9 +162,9 @@ struct RenderSetUpTest : testing::Test {
 
 TEST_F(RenderSetUpTest, ReadsTheFiveImagesInOrderIntoTheirBuffers)
 {
-    ASSERT_TRUE(create_debug_sprites());
-    RenderState render;
-    ASSERT_TRUE(load_render_textures(render));
+    GameSession session;
+    ASSERT_TRUE(session.ready());
+    const RenderState& render = *session.resources.render;
 
     const Texture* owners[] = {&debug_sprites->texture, &render.background_sprites.texture,
                                &render.ship_sprites.texture, &render.bullet_sprites.texture,
@@ -169,34 +179,27 @@ TEST_F(RenderSetUpTest, ReadsTheFiveImagesInOrderIntoTheirBuffers)
         EXPECT_EQ(owners[i]->width, images[i].width);
         EXPECT_EQ(owners[i]->height, images[i].height);
     }
+    // The world is set up once everything has loaded.
+    EXPECT_EQ(session.world.ships.size(), 24u);
 }
 
-TEST_F(RenderSetUpTest, CreatingDebugSpritesAgainReplacesTheOldBuffer)
+TEST_F(RenderSetUpTest, ASecondSetUpReplacesTheDebugBuffer)
 {
-    ASSERT_TRUE(create_debug_sprites());
+    RenderResources first;
+    ASSERT_TRUE(first.loaded());
     GLuint old_texture = debug_texture();
     GLuint old_buffer = debug_sprites->vertex_buffer.name;
-    ASSERT_TRUE(create_debug_sprites());
-    EXPECT_EQ(fake.live_textures, std::set<GLuint>{debug_texture()});
-    EXPECT_EQ(fake.live_buffers, std::set<GLuint>{debug_sprites->vertex_buffer.name});
-    EXPECT_NE(debug_texture(), old_texture);
-    EXPECT_NE(debug_sprites->vertex_buffer.name, old_buffer);
-    EXPECT_EQ(fake.bad_deletes, 0);
-}
-
-// The program's start-up order, stopping at the first file that fails:
-// debug_sprites, then the render state and its four textures; whatever was
-// created is released as on the program's way out.
-bool set_up_then_release()
-{
-    if (!create_debug_sprites()) {
-        release_debug_sprites();
-        return false;
+    {
+        RenderResources second;
+        ASSERT_TRUE(second.loaded());
+        EXPECT_NE(debug_texture(), old_texture);
+        EXPECT_EQ(fake.live_textures.count(old_texture), 0u);
+        EXPECT_EQ(fake.live_buffers.count(old_buffer), 0u);
+        EXPECT_EQ(fake.live_textures.count(debug_texture()), 1u);
+        EXPECT_EQ(fake.live_buffers.count(debug_sprites->vertex_buffer.name), 1u);
     }
-    RenderState render;
-    bool loaded = load_render_textures(render);
-    release_debug_sprites();
-    return loaded;
+    EXPECT_EQ(debug_sprites, nullptr);
+    EXPECT_EQ(fake.bad_deletes, 0);
 }
 
 TEST_F(RenderSetUpTest, AMissingOrBrokenImageIsNamedOnceAndNothingIsLeftAlive)
@@ -214,30 +217,24 @@ TEST_F(RenderSetUpTest, AMissingOrBrokenImageIsNamedOnceAndNothingIsLeftAlive)
             fake.clear_record();
 
             testing::internal::CaptureStderr();
-            bool loaded = set_up_then_release();
+            bool ready = false;
+            {
+                GameSession session;
+                ready = session.ready();
+                EXPECT_TRUE(session.world.ships.empty()) << "no world without its pictures";
+            }
             std::string errors = testing::internal::GetCapturedStderr();
 
-            EXPECT_FALSE(loaded);
+            EXPECT_FALSE(ready);
             EXPECT_EQ(errors, std::string("Couldn't load data/") + name + ".\n");
             EXPECT_EQ(fake.texture_uploads.size(), broken) << "no file after the broken one is read";
+            EXPECT_EQ(fake.count("glGenTextures"), broken + 1) << "nothing is read after the broken one";
             EXPECT_EQ(debug_sprites, nullptr);
             EXPECT_TRUE(fake.live_textures.empty());
             EXPECT_TRUE(fake.live_buffers.empty());
             EXPECT_EQ(fake.bad_deletes, 0);
         }
     }
-}
-
-// The texture bound at each glDrawElements, with its index count.
-std::vector<std::pair<GLuint, std::int64_t>> drawn_textures(const FakeGl& fake)
-{
-    std::vector<std::pair<GLuint, std::int64_t>> drawn;
-    GLuint texture = 0;
-    for (const FakeGl::Call& call : fake.calls) {
-        if (call.name == "glBindTexture") texture = static_cast<GLuint>(call.args[1]);
-        if (call.name == "glDrawElements") drawn.emplace_back(texture, call.args[1]);
-    }
-    return drawn;
 }
 
 // (call, name) of every deletion in the record.
@@ -252,11 +249,12 @@ std::vector<std::pair<std::string, std::int64_t>> deletions(const FakeGl& fake)
 
 TEST_F(RenderSetUpTest, FramesDrawTheDebugBufferLastAndShutdownDeletesEverything)
 {
-    ASSERT_TRUE(create_debug_sprites());
     std::vector<std::pair<std::string, std::int64_t>> expected_deletions;
     {
-        RenderState render;
-        ASSERT_TRUE(load_render_textures(render));
+        GameSession session;
+        ASSERT_TRUE(session.ready());
+        RenderState& render = *session.resources.render;
+        GameState& world = session.world;
         const GLuint debug_buffer = debug_sprites->vertex_buffer.name;
         expected_deletions = {{"glDeleteTextures", debug_texture()}, {"glDeleteBuffers", debug_buffer}};
         for (const SpriteBuffer* buffer : {&render.font_sprites, &render.bullet_sprites,
@@ -266,39 +264,34 @@ TEST_F(RenderSetUpTest, FramesDrawTheDebugBufferLastAndShutdownDeletesEverything
         }
         expected_deletions.emplace_back("glDeleteBuffers", render.index_buffer.name);
 
-        GameState world;
-        init_world(world);
         for (int frame = 0; frame < 6; ++frame) {
             SCOPED_TRACE(testing::Message() << "frame " << frame);
             for (int t = 0; t < 10; ++t) world.tick(input_fire | input_left);
             // A sprite put into the debug buffer shows for one frame only.
             bool debug_sprite = frame == 3;
-            if (debug_sprite) debug_sprites->add_sprite({10, 10, 0, 0, 1, 1, {255, 255, 255, 255}}, Mat2{});
+            if (debug_sprite) debug_sprites->add_sprite({10, 10, 0, 0, 1, 1, white}, Mat2{});
 
             fake.clear_record();
             draw_render_frame(world, render);
-            std::vector<std::pair<GLuint, std::int64_t>> drawn = drawn_textures(fake);
+            std::vector<RecordedDraw> drawn = recorded_draws(fake);
             ASSERT_EQ(drawn.size(), 5u);
-            EXPECT_EQ(drawn[0].first, render.background_sprites.texture.handle.name);
-            EXPECT_EQ(drawn[1].first, render.ship_sprites.texture.handle.name);
-            EXPECT_EQ(drawn[2].first, render.bullet_sprites.texture.handle.name);
-            EXPECT_EQ(drawn[3].first, render.font_sprites.texture.handle.name);
-            EXPECT_EQ(drawn[4].first, debug_texture());
-            EXPECT_EQ(drawn[4].second, debug_sprite ? 6 : 0);
+            EXPECT_EQ(drawn[0].texture, render.background_sprites.texture.handle.name);
+            EXPECT_EQ(drawn[1].texture, render.ship_sprites.texture.handle.name);
+            EXPECT_EQ(drawn[2].texture, render.bullet_sprites.texture.handle.name);
+            EXPECT_EQ(drawn[3].texture, render.font_sprites.texture.handle.name);
+            EXPECT_EQ(drawn[4].texture, debug_texture());
+            EXPECT_EQ(drawn[4].index_count, debug_sprite ? 6 : 0);
+            EXPECT_EQ(drawn[4].vertices.size(), debug_sprite ? 4u : 0u);
             ASSERT_FALSE(fake.buffer_uploads.empty());
-            const FakeGl::BufferUpload& last_upload = fake.buffer_uploads.back();
-            EXPECT_EQ(last_upload.buffer, debug_buffer);
-            EXPECT_EQ(last_upload.bytes.size(), debug_sprite ? 4 * sizeof(SpriteVertex) : 0u);
+            EXPECT_EQ(fake.buffer_uploads.back().buffer, debug_buffer);
             EXPECT_TRUE(debug_sprites->vertices.empty());
             EXPECT_EQ(debug_sprites->sprite_count, 0);
         }
-
-        // Shutdown: the debug buffer while the world still exists, then the
-        // world, then the render state.
         fake.clear_record();
-        release_debug_sprites();
-        EXPECT_EQ(debug_sprites, nullptr);
     }
+    // The shutdown: the debug buffer while the world still exists, then the
+    // world, then the render state.
+    EXPECT_EQ(debug_sprites, nullptr);
     EXPECT_EQ(deletions(fake), expected_deletions);
     EXPECT_TRUE(fake.live_textures.empty());
     EXPECT_TRUE(fake.live_buffers.empty());

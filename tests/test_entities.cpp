@@ -7,6 +7,7 @@
 
 #include "entities.h"
 #include "fake_gl.h"
+#include "readback.h"
 #include "sim_helpers.h"
 #include "sprite_buffer.h"
 #include "text.h"
@@ -24,76 +25,19 @@ PlayerShip player_at_start()
     return player;
 }
 
-// What one appended quad shows: its source rectangle, centre, the direction
-// of its local x axis on screen and its colour.
-struct DrawnSprite {
-    TexelRect rect;
-    float cx, cy;
-    Vec2 axis;
-    Color color;
-};
-
-std::vector<DrawnSprite> drawn_sprites(const SpriteBuffer& buffer)
-{
-    std::vector<DrawnSprite> sprites;
-    auto w = static_cast<float>(buffer.texture.width);
-    auto h = static_cast<float>(buffer.texture.height);
-    for (std::size_t i = 0; i + 3 < buffer.vertices.size(); i += 4) {
-        const SpriteVertex* v = &buffer.vertices[i];
-        TexelRect rect{static_cast<std::int32_t>(std::lround(v[0].u * w)),
-                       static_cast<std::int32_t>(std::lround(v[0].v * h)),
-                       static_cast<std::int32_t>(std::lround((v[1].u - v[0].u) * w)),
-                       static_cast<std::int32_t>(std::lround((v[3].v - v[0].v) * h))};
-        auto width = static_cast<float>(rect.width);
-        sprites.push_back({rect, (v[0].x + v[2].x) * 0.5f, (v[0].y + v[2].y) * 0.5f,
-                           {(v[1].x - v[0].x) / width, (v[1].y - v[0].y) / width}, v[0].color});
-    }
-    return sprites;
-}
-
-// Text drawn into a font buffer, one entry per run of adjacent glyphs of one colour.
-struct TextLine {
-    float x, y;
-    std::string text;
-    Color color;
-};
-
-std::vector<TextLine> text_lines(const SpriteBuffer& buffer, const FontInfo& font)
-{
-    std::vector<TextLine> lines;
-    for (std::size_t i = 0; i + 3 < buffer.vertices.size(); i += 4) {
-        const SpriteVertex& top_left = buffer.vertices[i];
-        auto column = (std::lround(top_left.u * static_cast<float>(buffer.texture.width)) - font.img_x) /
-                      font.char_w;
-        auto row = (std::lround(top_left.v * static_cast<float>(buffer.texture.height)) - font.img_y) /
-                   font.char_h;
-        char c = static_cast<char>(font.first_char + row * font.grid_w + column);
-        bool continues = !lines.empty() && lines.back().y == top_left.y &&
-                         lines.back().color == top_left.color &&
-                         lines.back().x + static_cast<float>(lines.back().text.size()) *
-                                                  static_cast<float>(font.char_w) ==
-                             top_left.x;
-        if (!continues) lines.push_back({top_left.x, top_left.y, "", top_left.color});
-        lines.back().text += c;
-    }
-    return lines;
-}
-
 // Vertex positions come out of float rotations: centres and axes are
 // compared to well within a pixel's rounding.
 void expect_sprite(const DrawnSprite& sprite, TexelRect rect, float cx, float cy, Vec2 axis,
                    Color color)
 {
     EXPECT_EQ(sprite.rect, rect);
-    EXPECT_NEAR(sprite.cx, cx, 0.01f);
-    EXPECT_NEAR(sprite.cy, cy, 0.01f);
+    EXPECT_NEAR(sprite.centre.x, cx, 0.01f);
+    EXPECT_NEAR(sprite.centre.y, cy, 0.01f);
     EXPECT_NEAR(sprite.axis.x, axis.x, 1e-4f);
     EXPECT_NEAR(sprite.axis.y, axis.y, 1e-4f);
     EXPECT_EQ(sprite.color, color);
 }
 
-constexpr Color white{255, 255, 255, 255};
-constexpr FontInfo font_8x8{' ', 8, 8, 0, 0, 16, 6};
 
 // Sprite buffers need a GL table: the fake goes first and outlives them.
 struct DrawTest : testing::Test {
@@ -270,7 +214,7 @@ TEST_F(DrawTest, PlayerShipDrawsBodyAndOverlays)
         std::uint32_t anim_flags;
         std::vector<TexelRect> rects;
     };
-    const TexelRect body{1, 1, 32, 24}, thrust{1, 26, 32, 24}, brake{1, 51, 32, 24};
+    const TexelRect body = player_body, thrust = player_thrust, brake = player_brake;
     const Case cases[] = {
         {0, {body}},
         {PlayerShip::anim_thrust, {body, thrust}},
@@ -464,8 +408,8 @@ TEST(Ship, TurnsByItsOwnSpin)
 
 TEST_F(DrawTest, ShipDrawsBodyLightsFlashAndLabel)
 {
-    const TexelRect body{34, 1, 24, 24}, first{34, 26, 24, 24}, second{34, 51, 24, 24},
-        flash{42, 94, 16, 32};
+    const TexelRect body = enemy_body, first = enemy_first_light, second = enemy_second_light,
+                    flash = shield_flash;
     struct Case {
         std::uint32_t blink_flags;
         std::int32_t flash_timer;
@@ -484,7 +428,7 @@ TEST_F(DrawTest, ShipDrawsBodyLightsFlashAndLabel)
     // The ship stands 100 px right of and 50 px above the camera.
     const FixedPos camera{-5000, 7000};
     const FixedPos at = offset(camera, units(100.0), units(-50.0));
-    const float sx = 420.0f, sy = 190.0f;
+    constexpr std::int32_t sx = 420, sy = 190;
     for (const Case& c : cases) {
         Ship ship = ship_at(at);
         ship.heading = {0.8f, 0.6f};
@@ -495,7 +439,7 @@ TEST_F(DrawTest, ShipDrawsBodyLightsFlashAndLabel)
         ship.shield = c.shield;
         sprites.clear();
         font_buffer.clear();
-        ship.draw(sprites, font_buffer, font_8x8, camera);
+        ship.draw(sprites, font_buffer, game_font, camera);
 
         std::vector<DrawnSprite> drawn = drawn_sprites(sprites);
         ASSERT_EQ(drawn.size(), c.rects.size()) << c.shield_text;
@@ -509,14 +453,14 @@ TEST_F(DrawTest, ShipDrawsBodyLightsFlashAndLabel)
             }
         }
 
-        std::vector<TextLine> lines = text_lines(font_buffer, font_8x8);
+        std::vector<TextLine> lines = text_lines(font_buffer, game_font);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].text, c.hull_text);
-        EXPECT_EQ(lines[0].x, sx + 16.0f);
-        EXPECT_EQ(lines[0].y, sy - 24.0f);
+        EXPECT_EQ(lines[0].x, sx + 16);
+        EXPECT_EQ(lines[0].y, sy - 24);
         EXPECT_EQ(lines[1].text, c.shield_text);
-        EXPECT_EQ(lines[1].x, sx + 16.0f);
-        EXPECT_EQ(lines[1].y, sy - 16.0f);
+        EXPECT_EQ(lines[1].x, sx + 16);
+        EXPECT_EQ(lines[1].y, sy - 16);
         for (const TextLine& line : lines) EXPECT_EQ(line.color, (Color{49, 209, 17, 0}));
     }
 }
@@ -524,12 +468,12 @@ TEST_F(DrawTest, ShipDrawsBodyLightsFlashAndLabel)
 TEST_F(DrawTest, ShipFarOffScreenIsStillAppended)
 {
     Ship ship = ship_at({units(50000.0), units(-70000.0)});
-    ship.draw(sprites, font_buffer, font_8x8, {0, 0});
+    ship.draw(sprites, font_buffer, game_font, {0, 0});
     EXPECT_EQ(sprites.sprite_count, 1);
-    std::vector<TextLine> lines = text_lines(font_buffer, font_8x8);
+    std::vector<TextLine> lines = text_lines(font_buffer, game_font);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].x, 50320.0f + 16.0f);
-    EXPECT_EQ(lines[1].y, -69760.0f - 16.0f);
+    EXPECT_EQ(lines[0].x, 50320 + 16);
+    EXPECT_EQ(lines[1].y, -69760 - 16);
 }
 
 // ---- Bullets and hits ----
@@ -653,9 +597,9 @@ TEST_F(DrawTest, BulletOnTheExactCentreFlashesAlongX)
     EXPECT_EQ(ships[0].shield, 19);
     EXPECT_EQ(ships[0].flash_dir, (Vec2{1.0f, 0.0f}));
 
-    ships[0].draw(sprites, font_buffer, font_8x8, {1000, 2000});
+    ships[0].draw(sprites, font_buffer, game_font, {1000, 2000});
     std::vector<DrawnSprite> drawn = drawn_sprites(sprites);
-    expect_sprite(drawn.back(), {42, 94, 16, 32}, 328.0f, 240.0f, {1.0f, 0.0f}, {0, 156, 255, 0});
+    expect_sprite(drawn.back(), shield_flash, 328.0f, 240.0f, {1.0f, 0.0f}, {0, 156, 255, 0});
     for (const SpriteVertex& v : sprites.vertices) {
         EXPECT_TRUE(std::isfinite(v.x));
         EXPECT_TRUE(std::isfinite(v.y));
@@ -796,16 +740,13 @@ TEST_F(DrawTest, BulletFadesOverItsLastSevenTicks)
         std::vector<DrawnSprite> drawn = drawn_sprites(sprites);
         ASSERT_EQ(drawn.size(), 1u);
         SCOPED_TRACE(testing::Message() << "life " << c.life);
-        expect_sprite(drawn[0], {1, 10, 13, 3}, 310.0f, 260.0f, bullet.heading, {c.v, c.v, c.v, c.v});
+        expect_sprite(drawn[0], bullet_bolt, 310.0f, 260.0f, bullet.heading, {c.v, c.v, c.v, c.v});
     }
 }
 
 // ---- Debris ----
 
 namespace {
-
-const TexelRect expected_debris_sprites[4] = {
-    {41, 76, 8, 8}, {50, 76, 8, 8}, {41, 85, 8, 8}, {50, 85, 8, 8}};
 
 // The burst drawn again from its own engine, following the documented draw order.
 std::vector<Debris> replay_burst(FixedPos pos, Mt19937& rng)
@@ -817,7 +758,7 @@ std::vector<Debris> replay_burst(FixedPos pos, Mt19937& rng)
         float a = random_float(rng) * 6.2831855f;
         float h = random_float(rng) * 6.2831855f;
         float w = random_float(rng) * 0.62831855f - 0.31415927f;
-        TexelRect rect = expected_debris_sprites[random_int(rng, 4)];
+        TexelRect rect = debris_sprites[random_int(rng, 4)];
         fragments.push_back({pos,
                              {std::cos(a) * speed, std::sin(a) * speed},
                              {std::cos(h), std::sin(h)},
@@ -834,7 +775,7 @@ TEST(SpawnDebris, FollowsTheDocumentedDrawOrder)
 {
     for (std::uint32_t seed : {1u, 2u, 1235u, 5489u, 777u}) {
         const Ship ship = ship_at({123456, -654321});
-        const Debris earlier{{1, 2}, {0.5f, 0.5f}, {1.0f, 0.0f}, no_spin, {41, 76, 8, 8}, 17};
+        const Debris earlier{{1, 2}, {0.5f, 0.5f}, {1.0f, 0.0f}, no_spin, debris_sprites[0], 17};
         std::vector<Debris> debris{earlier};
         Mt19937 rng(seed);
         ship.spawn_debris(debris, rng);
@@ -863,7 +804,7 @@ TEST(SpawnDebris, BurstsHoldEightToThirtyTwoFragments)
             float speed = std::hypot(fragment.vel.x, fragment.vel.y);
             ASSERT_GE(speed, 0.2499f);
             ASSERT_LE(speed, 1.5001f);
-            for (int i = 0; i < 4; ++i) rect_seen[i] = rect_seen[i] || fragment.rect == expected_debris_sprites[i];
+            for (int i = 0; i < 4; ++i) rect_seen[i] = rect_seen[i] || fragment.rect == debris_sprites[i];
         }
     }
     EXPECT_EQ(fewest, 8u);
@@ -873,18 +814,18 @@ TEST(SpawnDebris, BurstsHoldEightToThirtyTwoFragments)
 
 TEST(Debris, UpdateAgesMovesAndTurns)
 {
-    Debris fragment{{0, 0}, {0.25f, -0.001f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {50, 85, 8, 8}, 240};
+    Debris fragment{{0, 0}, {0.25f, -0.001f}, {1.0f, 0.0f}, {0.0f, 1.0f}, debris_sprites[3], 240};
     fragment.update();
     EXPECT_EQ(fragment.life, 239);
     EXPECT_EQ(fragment.pos, (FixedPos{64, 0}));
     EXPECT_EQ(fragment.heading, (Vec2{0.0f, 1.0f}));
-    EXPECT_EQ(fragment.rect, (TexelRect{50, 85, 8, 8}));
+    EXPECT_EQ(fragment.rect, debris_sprites[3]);
 }
 
 TEST(Debris, SpentFragmentsLeaveAndTheRestKeepTheirOrder)
 {
     auto fragment = [](std::int32_t life, std::int32_t x) {
-        return Debris{{x, 0}, {}, {1.0f, 0.0f}, no_spin, {41, 76, 8, 8}, life};
+        return Debris{{x, 0}, {}, {1.0f, 0.0f}, no_spin, debris_sprites[0], life};
     };
     std::vector<Debris> debris{fragment(0, 1), fragment(5, 2), fragment(0, 3), fragment(239, 4),
                                fragment(1, 5), fragment(0, 6)};
@@ -900,7 +841,7 @@ TEST_F(DrawTest, DebrisFadesOverItsLast127Ticks)
     };
     const Case cases[] = {{240, 255}, {128, 255}, {127, 254}, {100, 200}, {1, 2}};
     for (const Case& c : cases) {
-        Debris fragment{{units(30.0), units(-40.0)}, {}, {0.6f, 0.8f}, no_spin, {50, 76, 8, 8}, c.life};
+        Debris fragment{{units(30.0), units(-40.0)}, {}, {0.6f, 0.8f}, no_spin, debris_sprites[1], c.life};
         sprites.clear();
         fragment.draw(sprites, {0, 0});
         std::vector<DrawnSprite> drawn = drawn_sprites(sprites);

@@ -2,8 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "fake_gl.h"
 #include "frame.h"
 #include "frame_clock.h"
+#include "readback.h"
 #include "sprite_buffer.h"
 #include "star_field.h"
 #include "world.h"
@@ -84,103 +83,9 @@ GLuint give_texture(SpriteBuffer& buffer, std::int32_t width, std::int32_t heigh
     return buffer.texture.handle.name;
 }
 
-std::vector<SpriteVertex> decode_vertices(const std::vector<unsigned char>& bytes)
-{
-    EXPECT_EQ(bytes.size() % sizeof(SpriteVertex), 0u);
-    std::vector<SpriteVertex> vertices(bytes.size() / sizeof(SpriteVertex));
-    if (!vertices.empty()) std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(SpriteVertex));
-    return vertices;
-}
-
-// One glDrawElements as GL saw it: the texture bound, the index count and the
-// vertices last uploaded to the array buffer bound.
-struct Draw {
-    GLuint texture;
-    std::int64_t index_count;
-    std::vector<SpriteVertex> vertices;
-};
-
-std::vector<Draw> recorded_draws(const FakeGl& fake)
-{
-    std::vector<Draw> draws;
-    std::map<GLuint, std::vector<SpriteVertex>> contents;
-    GLuint texture = 0;
-    GLuint array_buffer = 0;
-    std::size_t upload = 0;
-    for (const FakeGl::Call& call : fake.calls) {
-        if (call.name == "glBindTexture") {
-            texture = static_cast<GLuint>(call.args[1]);
-        } else if (call.name == "glBindBuffer" && call.args[0] == GL_ARRAY_BUFFER) {
-            array_buffer = static_cast<GLuint>(call.args[1]);
-        } else if (call.name == "glBufferData") {
-            const FakeGl::BufferUpload& up = fake.buffer_uploads[upload++];
-            if (up.target == GL_ARRAY_BUFFER) contents[up.buffer] = decode_vertices(up.bytes);
-        } else if (call.name == "glDrawElements") {
-            draws.push_back({texture, call.args[1], contents[array_buffer]});
-        }
-    }
-    return draws;
-}
-
-bool same_vertices(const std::vector<SpriteVertex>& a, const std::vector<SpriteVertex>& b)
-{
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(SpriteVertex)) == 0);
-}
-
-// The source rectangle of a quad, read back from its texture coordinates.
-TexelRect quad_rect(const SpriteVertex* v, std::int32_t texture_w, std::int32_t texture_h)
-{
-    auto texels = [](float t, std::int32_t size) {
-        return static_cast<std::int32_t>(std::lround(t * static_cast<float>(size)));
-    };
-    return {texels(v[0].u, texture_w), texels(v[0].v, texture_h), texels(v[2].u - v[0].u, texture_w),
-            texels(v[2].v - v[0].v, texture_h)};
-}
-
-struct Centre {
-    float x, y;
-};
-Centre quad_centre(const SpriteVertex* v)
-{
-    return {(v[0].x + v[2].x) * 0.5f, (v[0].y + v[2].y) * 0.5f};
-}
-
 constexpr std::int32_t font_texture_w = 128;
 constexpr std::int32_t font_texture_h = 48;
 
-// A run of glyphs on one baseline, decoded from the glyph cells.
-struct TextLine {
-    std::int32_t x, y;
-    std::string text;
-    Color color;
-};
-
-std::vector<TextLine> text_lines(const std::vector<SpriteVertex>& vertices)
-{
-    std::vector<TextLine> lines;
-    for (std::size_t q = 0; q + 4 <= vertices.size(); q += 4) {
-        const SpriteVertex* v = &vertices[q];
-        TexelRect cell = quad_rect(v, font_texture_w, font_texture_h);
-        EXPECT_TRUE(cell.width == 8 && cell.height == 8 && cell.x % 8 == 0 && cell.y % 8 == 0)
-            << "quad " << q / 4 << " is not a glyph cell";
-        EXPECT_TRUE(v[1].x == v[0].x + 8 && v[2].y == v[0].y + 8 && v[3].x == v[0].x &&
-                    v[1].y == v[0].y)
-            << "quad " << q / 4 << " is not an upright 8 x 8 glyph";
-        auto ch = static_cast<char>(32 + cell.y / 8 * 16 + cell.x / 8);
-        auto x = static_cast<std::int32_t>(v[0].x);
-        auto y = static_cast<std::int32_t>(v[0].y);
-        TextLine* last = lines.empty() ? nullptr : &lines.back();
-        if (last && last->y == y && last->color == v[0].color &&
-            last->x + 8 * static_cast<std::int32_t>(last->text.size()) == x)
-            last->text += ch;
-        else
-            lines.push_back({x, y, std::string(1, ch), v[0].color});
-    }
-    return lines;
-}
-
-constexpr Color white{255, 255, 255, 255};
 constexpr Color label_green{49, 209, 17, 0};
 
 FrameStats steady_60_hz_stats()
@@ -210,7 +115,7 @@ struct FrameTest : testing::Test {
     }
 
     // One frame from a clean record.
-    std::vector<Draw> draw_one_frame()
+    std::vector<RecordedDraw> draw_one_frame()
     {
         fake.clear_record();
         draw_frame(world, render);
@@ -231,7 +136,7 @@ struct FrameTest : testing::Test {
 TEST_F(FrameTest, OneClearAfterAllQuadsThenFourDrawsBackToFront)
 {
     play_a_while();
-    std::vector<Draw> draws = draw_one_frame();
+    std::vector<RecordedDraw> draws = draw_one_frame();
 
     // Appending quads makes no GL call: the clear is the frame's first call.
     ASSERT_FALSE(fake.calls.empty());
@@ -278,7 +183,7 @@ TEST_F(FrameTest, HudShowsTheStatisticsRightAligned)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         world.stats = c.stats;
-        std::vector<TextLine> lines = text_lines(draw_one_frame().at(3).vertices);
+        std::vector<TextLine> lines = text_lines(draw_one_frame().at(3).vertices, font_texture_w, font_texture_h);
         ASSERT_GE(lines.size(), 4u);
         for (int i = 0; i < 4; ++i) {
             const TextLine& line = lines[lines.size() - 4 + static_cast<std::size_t>(i)];
@@ -295,7 +200,7 @@ TEST_F(FrameTest, HudShowsTheStatisticsRightAligned)
 TEST_F(FrameTest, AnEmptyWorldStillShowsStarsPlayerAndHud)
 {
     world.ships.clear();
-    std::vector<Draw> draws = draw_one_frame();
+    std::vector<RecordedDraw> draws = draw_one_frame();
     ASSERT_EQ(draws.size(), 4u);
 
     RenderState stars_alone;
@@ -307,12 +212,12 @@ TEST_F(FrameTest, AnEmptyWorldStillShowsStarsPlayerAndHud)
 
     ASSERT_EQ(draws[1].vertices.size(), 4u);
     TexelRect body = quad_rect(draws[1].vertices.data(), ships_w, ships_h);
-    EXPECT_EQ(body, (TexelRect{1, 1, 32, 24}));
+    EXPECT_EQ(body, player_body);
 
     EXPECT_EQ(draws[2].index_count, 0);
     EXPECT_TRUE(draws[2].vertices.empty());
 
-    std::vector<TextLine> lines = text_lines(draws[3].vertices);
+    std::vector<TextLine> lines = text_lines(draws[3].vertices, font_texture_w, font_texture_h);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].text, "FPS: 60.000");
     EXPECT_EQ(lines[3].text, "MAX: 16.667");
@@ -324,7 +229,7 @@ TEST_F(FrameTest, ShipLabelsComeBeforeTheHudInTheTopmostBuffer)
 {
     world.ships[3].hull = 3;
     world.ships[3].shield = 0;
-    std::vector<TextLine> lines = text_lines(draw_one_frame().at(3).vertices);
+    std::vector<TextLine> lines = text_lines(draw_one_frame().at(3).vertices, font_texture_w, font_texture_h);
     ASSERT_EQ(lines.size(), 2 * world.ships.size() + 4);
     for (std::size_t i = 0; i < world.ships.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "ship " << i);
@@ -353,7 +258,7 @@ TEST_F(FrameTest, ShipBufferHoldsShipsThenDebrisThenThePlayer)
     world.ships[1].blink_flags = Ship::blink_first | Ship::blink_second;
     world.ships[1].flash_timer = 1;
     world.ships[1].flash_dir = {1.0f, 0.0f};
-    const TexelRect fragments[3] = {{50, 85, 8, 8}, {41, 76, 8, 8}, {41, 85, 8, 8}};
+    const TexelRect fragments[3] = {debris_sprites[3], debris_sprites[0], debris_sprites[2]};
     for (int i = 0; i < 3; ++i) {
         Debris fragment;
         fragment.pos = {(200 + 30 * i) * 256, 300 * 256};
@@ -363,7 +268,7 @@ TEST_F(FrameTest, ShipBufferHoldsShipsThenDebrisThenThePlayer)
         world.debris.push_back(fragment);
     }
     world.player.anim_flags = PlayerShip::anim_thrust;
-    world.player.pos = {81920 + 256 * 7, 61440 - 256 * 3};
+    world.player.pos = {player_start.x + 256 * 7, player_start.y - 256 * 3};
     world.camera = world.player.pos;
 
     // Ships relative to the camera: 7 pixels right and 3 up of the start.
@@ -371,16 +276,16 @@ TEST_F(FrameTest, ShipBufferHoldsShipsThenDebrisThenThePlayer)
         TexelRect rect;
         float x, y;
     } expected[] = {
-        {{34, 1, 24, 24}, 100 - 7, 50 + 3},
-        {{34, 1, 24, 24}, -20 - 7, 400 + 3},
-        {{34, 26, 24, 24}, -20 - 7, 400 + 3},
-        {{34, 51, 24, 24}, -20 - 7, 400 + 3},
-        {{42, 94, 16, 32}, -20 - 7 + 8, 400 + 3},
+        {enemy_body, 100 - 7, 50 + 3},
+        {enemy_body, -20 - 7, 400 + 3},
+        {enemy_first_light, -20 - 7, 400 + 3},
+        {enemy_second_light, -20 - 7, 400 + 3},
+        {shield_flash, -20 - 7 + 8, 400 + 3},
         {fragments[0], 200 - 7, 300 + 3},
         {fragments[1], 230 - 7, 300 + 3},
         {fragments[2], 260 - 7, 300 + 3},
-        {{1, 1, 32, 24}, 320, 240},
-        {{1, 26, 32, 24}, 320, 240},
+        {player_body, 320, 240},
+        {player_thrust, 320, 240},
     };
     std::vector<SpriteVertex> quads = draw_one_frame().at(1).vertices;
     ASSERT_EQ(quads.size(), 4 * std::size(expected));
@@ -397,8 +302,8 @@ TEST_F(FrameTest, TwoFramesOfOneWorldUploadTheSame)
 {
     play_a_while();
     GameState before = world;
-    std::vector<Draw> first = draw_one_frame();
-    std::vector<Draw> second = draw_one_frame();
+    std::vector<RecordedDraw> first = draw_one_frame();
+    std::vector<RecordedDraw> second = draw_one_frame();
     EXPECT_TRUE(world == before);
     ASSERT_EQ(first.size(), 4u);
     ASSERT_EQ(second.size(), 4u);

@@ -8,6 +8,7 @@
 
 #include "fake_gl.h"
 #include "gl_functions.h"
+#include "gl_loader.h"
 
 namespace {
 
@@ -139,24 +140,30 @@ TEST_F(GlFunctionsLookup, LibraryFailureGivesNull)
     }
 }
 
-TEST_F(GlFunctionsLookup, MissingGetStringGivesZeroAndLooksUpNothingElse)
+TEST_F(GlFunctionsLookup, MissingGetStringIsIncompleteAndLooksUpNothingElse)
 {
     context_double.answers = answers_for_all_but({"glGetString"});
     library_double.answers = answers_for_all_but({"glGetString"});
 
-    EXPECT_EQ(load_gl_functions(), 0);
+    GlLoadResult result = load_gl_functions();
+    EXPECT_FALSE(result.found_get_string);
+    EXPECT_EQ(result.missing, 0);
+    EXPECT_FALSE(result.complete());
 
     EXPECT_EQ(context_double.asked, Names{"glGetString"});
     EXPECT_EQ(library_double.asked, Names{"glGetString"});
     for (const auto& [name, address] : table_contents()) EXPECT_EQ(address, 0) << name;
 }
 
-TEST_F(GlFunctionsLookup, TwoMissingGiveThreeAndTheOtherTwentyOneAreSet)
+TEST_F(GlFunctionsLookup, TwoMissingAreCountedAndTheOtherTwentyOneAreSet)
 {
     const Names missing = {"glClear", "glBufferData"};
     context_double.answers = answers_for_all_but(missing);
 
-    EXPECT_EQ(load_gl_functions(), 3);
+    GlLoadResult result = load_gl_functions();
+    EXPECT_TRUE(result.found_get_string);
+    EXPECT_EQ(result.missing, 2);
+    EXPECT_FALSE(result.complete());
 
     EXPECT_EQ(context_double.asked, lookup_order);
     EXPECT_EQ(library_double.asked, missing);
@@ -168,11 +175,14 @@ TEST_F(GlFunctionsLookup, TwoMissingGiveThreeAndTheOtherTwentyOneAreSet)
     }
 }
 
-TEST_F(GlFunctionsLookup, CompleteTableGivesOneAndLooksUpInTheDocumentedOrder)
+TEST_F(GlFunctionsLookup, CompleteTableLooksUpInTheDocumentedOrder)
 {
     context_double.answers = answers_for_all_but({});
 
-    EXPECT_EQ(load_gl_functions(), 1);
+    GlLoadResult result = load_gl_functions();
+    EXPECT_TRUE(result.found_get_string);
+    EXPECT_EQ(result.missing, 0);
+    EXPECT_TRUE(result.complete());
 
     EXPECT_EQ(context_double.asked, lookup_order);
     EXPECT_TRUE(library_double.asked.empty());
@@ -186,7 +196,7 @@ TEST_F(GlFunctionsLookup, EntriesTheContextCannotGiveComeFromTheLibrary)
     context_double.answers = non_answers;
     library_double.answers = answers_for_all_but({});
 
-    EXPECT_EQ(load_gl_functions(), 1);
+    EXPECT_TRUE(load_gl_functions().complete());
 
     EXPECT_EQ(library_double.asked, lookup_order);
     for (const auto& [name, address] : table_contents()) EXPECT_EQ(address, address_of(name)) << name;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sprite_sheet.h"
+
 #ifndef SHIELDFALL_SOURCE_DIR
 #error "SHIELDFALL_SOURCE_DIR must hold the source folder as a string literal"
 #endif
@@ -47,24 +49,14 @@ DecodedImage decode_data_file(const std::string& name)
     return image;
 }
 
-struct SheetRect {
-    int x, y, w, h;
-
-    bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-};
-
-constexpr SheetRect player_body{1, 1, 32, 24};
-constexpr SheetRect player_thrust{1, 26, 32, 24};
-constexpr SheetRect player_brake{1, 51, 32, 24};
-constexpr SheetRect enemy_body{34, 1, 24, 24};
-constexpr SheetRect enemy_first_light{34, 26, 24, 24};
-constexpr SheetRect enemy_second_light{34, 51, 24, 24};
-constexpr SheetRect shield_flash{42, 94, 16, 32};
-constexpr SheetRect debris[4] = {{41, 76, 8, 8}, {50, 76, 8, 8}, {41, 85, 8, 8}, {50, 85, 8, 8}};
+bool contains(const TexelRect& r, int x, int y)
+{
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
 
 struct SpriteSheet {
     const char* file;
-    std::vector<SheetRect> sprites;
+    std::vector<TexelRect> sprites;
 };
 
 const std::vector<SpriteSheet>& sprite_sheets()
@@ -72,20 +64,19 @@ const std::vector<SpriteSheet>& sprite_sheets()
     static const std::vector<SpriteSheet> sheets{
         {"ships.png",
             {player_body, player_thrust, player_brake, enemy_body, enemy_first_light,
-                enemy_second_light, shield_flash, debris[0], debris[1], debris[2], debris[3]}},
-        {"bullets.png", {{1, 10, 13, 3}}},
-        {"background.png",
-            {{1, 1, 1, 1}, {3, 1, 1, 1}, {5, 1, 1, 1}, {7, 1, 1, 1}, {9, 1, 3, 3}, {13, 1, 9, 9}}},
-        // The debug sheet's markers: a cross, a square outline and a dot.
-        {"debug.png", {{1, 1, 7, 7}, {9, 1, 6, 6}, {1, 9, 3, 3}}},
+                enemy_second_light, shield_flash, debris_sprites[0], debris_sprites[1],
+                debris_sprites[2], debris_sprites[3]}},
+        {"bullets.png", {bullet_bolt}},
+        {"background.png", {std::begin(star_sprites), std::end(star_sprites)}},
+        {"debug.png", {std::begin(debug_markers), std::end(debug_markers)}},
     };
     return sheets;
 }
 
-bool inside_any(const std::vector<SheetRect>& rects, int x, int y)
+bool inside_any(const std::vector<TexelRect>& rects, int x, int y)
 {
-    for (const SheetRect& r : rects)
-        if (r.contains(x, y)) return true;
+    for (const TexelRect& r : rects)
+        if (contains(r, x, y)) return true;
     return false;
 }
 
@@ -94,11 +85,11 @@ struct Centroid {
 };
 
 // Alpha-weighted centre of a sprite, relative to its rectangle's top-left corner.
-Centroid alpha_centroid(const DecodedImage& image, SheetRect r)
+Centroid alpha_centroid(const DecodedImage& image, TexelRect r)
 {
     float sum = 0, sx = 0, sy = 0;
-    for (int y = 0; y < r.h; ++y)
-        for (int x = 0; x < r.w; ++x) {
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
             float a = static_cast<float>(image.alpha(r.x + x, r.y + y));
             sum += a;
             sx += a * (x + 0.5f);
@@ -107,29 +98,31 @@ Centroid alpha_centroid(const DecodedImage& image, SheetRect r)
     return sum > 0 ? Centroid{sx / sum, sy / sum} : Centroid{};
 }
 
-std::vector<std::uint8_t> texels_of(const DecodedImage& image, SheetRect r)
+std::vector<std::uint8_t> texels_of(const DecodedImage& image, TexelRect r)
 {
     std::vector<std::uint8_t> out;
-    for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x)
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
             out.insert(out.end(), image.texel(x, y), image.texel(x, y) + 4);
     return out;
 }
 
-bool holds(const DecodedImage& image, SheetRect r)
+bool holds(const DecodedImage& image, TexelRect r)
 {
-    return r.x >= 0 && r.y >= 0 && r.x + r.w <= image.width && r.y + r.h <= image.height;
+    return r.x >= 0 && r.y >= 0 && r.x + r.width <= image.width && r.y + r.height <= image.height;
 }
 
-std::string describe(SheetRect r)
+std::string describe(TexelRect r)
 {
-    return "rect " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) +
-        "x" + std::to_string(r.h);
+    return "rect " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
+        "x" + std::to_string(r.height);
 }
 
-SheetRect glyph_cell(int code)
+TexelRect glyph_cell(int code)
 {
-    return {(code - 32) % 16 * 8, (code - 32) / 16 * 8, 8, 8};
+    const FontInfo& f = game_font;
+    int cell = code - f.first_char;
+    return {f.img_x + cell % f.grid_w * f.char_w, f.img_y + cell / f.grid_w * f.char_h, f.char_w, f.char_h};
 }
 
 } // namespace
@@ -139,12 +132,12 @@ TEST(SpriteSheets, EverySpriteLiesInsideItsImageAndIsDrawn)
     for (const SpriteSheet& sheet : sprite_sheets()) {
         SCOPED_TRACE(sheet.file);
         DecodedImage image = decode_data_file(sheet.file);
-        for (const SheetRect& r : sheet.sprites) {
+        for (const TexelRect& r : sheet.sprites) {
             SCOPED_TRACE(describe(r));
             ASSERT_TRUE(holds(image, r));
             int drawn = 0;
-            for (int y = r.y; y < r.y + r.h; ++y)
-                for (int x = r.x; x < r.x + r.w; ++x) drawn += image.alpha(x, y) > 0;
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x) drawn += image.alpha(x, y) > 0;
             EXPECT_GT(drawn, 0);
         }
     }
@@ -170,11 +163,11 @@ TEST(SpriteSheets, EverySpriteHasATransparentRingInsideItsImage)
     for (const SpriteSheet& sheet : sprite_sheets()) {
         SCOPED_TRACE(sheet.file);
         DecodedImage image = decode_data_file(sheet.file);
-        for (const SheetRect& r : sheet.sprites) {
+        for (const TexelRect& r : sheet.sprites) {
             SCOPED_TRACE(describe(r));
-            ASSERT_TRUE(holds(image, SheetRect{r.x - 1, r.y - 1, r.w + 2, r.h + 2}));
-            for (int y = r.y - 1; y <= r.y + r.h; ++y)
-                for (int x = r.x - 1; x <= r.x + r.w; ++x)
+            ASSERT_TRUE(holds(image, TexelRect{r.x - 1, r.y - 1, r.width + 2, r.height + 2}));
+            for (int y = r.y - 1; y <= r.y + r.height; ++y)
+                for (int x = r.x - 1; x <= r.x + r.width; ++x)
                     if (!inside_any(sheet.sprites, x, y)) {
                         EXPECT_EQ(image.alpha(x, y), 0) << "at " << x << "," << y;
                     }
@@ -185,6 +178,8 @@ TEST(SpriteSheets, EverySpriteHasATransparentRingInsideItsImage)
 TEST(FontImage, HoldsSixteenBySixCellsOfEightTexels)
 {
     DecodedImage font = decode_data_file("font-8x8.png");
+    EXPECT_EQ(font.width, game_font.img_x + game_font.grid_w * game_font.char_w);
+    EXPECT_EQ(font.height, game_font.img_y + game_font.grid_h * game_font.char_h);
     EXPECT_EQ(font.width, 128);
     EXPECT_EQ(font.height, 48);
 }
@@ -194,7 +189,7 @@ TEST(FontImage, EveryPrintableGlyphIsDrawnAndSpaceIsBlank)
     DecodedImage font = decode_data_file("font-8x8.png");
     ASSERT_TRUE(holds(font, glyph_cell(127)));
     for (int code = 32; code < 127; ++code) {
-        SheetRect cell = glyph_cell(code);
+        TexelRect cell = glyph_cell(code);
         int drawn = 0;
         int visible = 0;
         for (int y = cell.y; y < cell.y + 8; ++y)
@@ -236,10 +231,10 @@ TEST(FontImage, PrintableGlyphsAreDistinct)
 TEST(ShipsImage, DebrisFragmentsArePairwiseDifferent)
 {
     DecodedImage ships = decode_data_file("ships.png");
-    ASSERT_TRUE(holds(ships, debris[3]));
+    ASSERT_TRUE(holds(ships, debris_sprites[3]));
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
-            EXPECT_NE(texels_of(ships, debris[i]), texels_of(ships, debris[j]))
+            EXPECT_NE(texels_of(ships, debris_sprites[i]), texels_of(ships, debris_sprites[j]))
                 << i << " and " << j;
 }
 
@@ -249,28 +244,28 @@ TEST(ShipsImage, PlayerNosePointsAlongX)
 {
     DecodedImage ships = decode_data_file("ships.png");
     ASSERT_TRUE(holds(ships, player_body));
-    const SheetRect r = player_body;
+    const TexelRect r = player_body;
     int tip_x = -1;
-    int tip_rows_min = r.h;
+    int tip_rows_min = r.height;
     int tip_rows_max = -1;
-    for (int x = r.w - 1; x >= 0 && tip_x < 0; --x)
-        for (int y = 0; y < r.h; ++y)
+    for (int x = r.width - 1; x >= 0 && tip_x < 0; --x)
+        for (int y = 0; y < r.height; ++y)
             if (ships.opaque(r.x + x, r.y + y)) {
                 tip_x = x;
                 tip_rows_min = std::min(tip_rows_min, y);
                 tip_rows_max = std::max(tip_rows_max, y);
             }
-    EXPECT_GE(tip_x, r.w * 3 / 4);
-    EXPECT_LE(tip_rows_max - tip_rows_min + 1, r.h / 8);
-    EXPECT_NEAR((tip_rows_min + tip_rows_max + 1) / 2.0f, r.h / 2.0f, r.h / 6.0f);
+    EXPECT_GE(tip_x, r.width * 3 / 4);
+    EXPECT_LE(tip_rows_max - tip_rows_min + 1, r.height / 8);
+    EXPECT_NEAR((tip_rows_min + tip_rows_max + 1) / 2.0f, r.height / 2.0f, r.height / 6.0f);
 }
 
 TEST(ShipsImage, ThrustFlameTrailsAndBrakeJetsLead)
 {
     DecodedImage ships = decode_data_file("ships.png");
     ASSERT_TRUE(holds(ships, player_thrust) && holds(ships, player_brake));
-    EXPECT_LT(alpha_centroid(ships, player_thrust).x, player_thrust.w / 2.0f);
-    EXPECT_GT(alpha_centroid(ships, player_brake).x, player_brake.w / 2.0f);
+    EXPECT_LT(alpha_centroid(ships, player_thrust).x, player_thrust.width / 2.0f);
+    EXPECT_GT(alpha_centroid(ships, player_brake).x, player_brake.width / 2.0f);
 }
 
 TEST(ShipsImage, EnemyLightsSitAtDifferentSpots)
@@ -288,12 +283,12 @@ TEST(ShipsImage, ShieldFlashBulgesAlongX)
 {
     DecodedImage ships = decode_data_file("ships.png");
     ASSERT_TRUE(holds(ships, shield_flash));
-    const SheetRect r = shield_flash;
+    const TexelRect r = shield_flash;
     auto mean_x = [&](int first_row, int rows) {
-        return alpha_centroid(ships, SheetRect{r.x, r.y + first_row, r.w, rows}).x;
+        return alpha_centroid(ships, TexelRect{r.x, r.y + first_row, r.width, rows}).x;
     };
-    const int band = r.h / 4;
-    float middle = mean_x(r.h / 2 - band / 2, band);
+    const int band = r.height / 4;
+    float middle = mean_x(r.height / 2 - band / 2, band);
     EXPECT_GT(middle, mean_x(0, band) + 2.0f);
-    EXPECT_GT(middle, mean_x(r.h - band, band) + 2.0f);
+    EXPECT_GT(middle, mean_x(r.height - band, band) + 2.0f);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -32,7 +34,6 @@ void expect_corners(const SpriteBuffer& buffer, std::size_t quad, const std::arr
 }
 
 constexpr Mat2 unturned{1, 0, 0, 1};
-constexpr Color white{255, 255, 255, 255};
 
 SpriteDesc sprite_at(std::int32_t x, std::int32_t y)
 {
@@ -178,7 +179,7 @@ TEST_F(SpriteBufferTest, AfterClearTheNextQuadIsAtVertexZero)
 
 TEST_F(SpriteBufferTest, IndicesOfQuadTwo)
 {
-    render.ensure_quad_indices(3);
+    render.bind_quad_indices(3);
     ASSERT_EQ(render.quad_indices.size(), 18u);
     EXPECT_EQ(std::vector<std::uint16_t>(render.quad_indices.begin() + 12, render.quad_indices.end()),
               (std::vector<std::uint16_t>{8, 9, 11, 11, 9, 10}));
@@ -188,19 +189,19 @@ TEST_F(SpriteBufferTest, IndicesOfQuadTwo)
 
 TEST_F(SpriteBufferTest, EnsureBindsTheIndexBufferEvenWhenNothingGrows)
 {
-    render.ensure_quad_indices(4);
+    render.bind_quad_indices(4);
     fake.clear_record();
-    render.ensure_quad_indices(4);
-    render.ensure_quad_indices(0);
+    render.bind_quad_indices(4);
+    render.bind_quad_indices(0);
     EXPECT_EQ(fake.calls, (std::vector<FakeGl::Call>{index_buffer_bind(render), index_buffer_bind(render)}));
     EXPECT_EQ(render.index_quad_count, 4u);
 }
 
 TEST_F(SpriteBufferTest, GrowingReservesExactlyAndUploadsTheWhole)
 {
-    render.ensure_quad_indices(5);
+    render.bind_quad_indices(5);
     EXPECT_EQ(render.quad_indices.capacity(), 30u);
-    render.ensure_quad_indices(7);
+    render.bind_quad_indices(7);
     EXPECT_EQ(render.quad_indices.capacity(), 42u);
     EXPECT_EQ(render.index_quad_count, 7u);
     EXPECT_EQ(render.quad_indices, indices_by_rule(7));
@@ -329,7 +330,7 @@ TEST_F(SpriteBufferTest, ExactlyOneDrawOfQuadsStaysOneCall)
 
 TEST_F(SpriteBufferTest, IndicesWrapModulo65536PastOneDraw)
 {
-    render.ensure_quad_indices(16390);
+    render.bind_quad_indices(16390);
     EXPECT_EQ(render.quad_indices, indices_by_rule(16390));
     auto quad_16384 = render.quad_indices.begin() + 6 * 16384;
     EXPECT_EQ(std::vector<std::uint16_t>(quad_16384, quad_16384 + 6),
@@ -411,14 +412,34 @@ TEST(SpriteRenderStateLifetime, BufferHandleMovesDeleteEveryNameOnce)
         BufferHandle other;
         gl.glGenBuffers(1, &other.name);
         GLuint former = other.name;
+        GLuint kept = moved.name;
         other = std::move(moved);
-        EXPECT_EQ(fake.live_buffers.size(), 2u);
+        EXPECT_EQ(fake.live_buffers, std::set<GLuint>{kept}) << "the former " << former << " is deleted at once";
         EXPECT_EQ(lone.vertex_buffer.name, 0u);
-        EXPECT_EQ(moved.name, former);
+        EXPECT_EQ(moved.name, 0u);
+        EXPECT_EQ(other.name, kept);
     }
     EXPECT_TRUE(fake.live_buffers.empty());
     EXPECT_EQ(fake.count("glDeleteBuffers"), 2u);
     EXPECT_EQ(fake.bad_deletes, 0);
+}
+
+// A fixture may declare its GL objects before its fake: one is then made
+// before the fake exists, another released after it has gone, both through
+// the idle table and outside the record.
+struct ObjectsAroundTheFake : testing::Test {
+    SpriteBuffer made_before;
+    std::optional<SpriteBuffer> released_after;
+    FakeGl fake;
+};
+
+TEST_F(ObjectsAroundTheFake, AreMadeAndReleasedHarmlessly)
+{
+    EXPECT_EQ(made_before.vertex_buffer.name, 0u) << "no fake was there to name it";
+    released_after.emplace();
+    released_after->texture = fake_texture(4, 4);
+    EXPECT_EQ(fake.live_buffers, std::set<GLuint>{released_after->vertex_buffer.name});
+    EXPECT_EQ(fake.live_textures, std::set<GLuint>{released_after->texture.handle.name});
 }
 
 } // namespace

@@ -4,24 +4,19 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "entities.h"
 #include "fake_gl.h"
 #include "random.h"
+#include "readback.h"
 #include "sprite_buffer.h"
+#include "sprite_sheet.h"
 #include "star_field.h"
 
 namespace {
-
-// The star pictures of background.png: (x, y, width, height) in texels.
-constexpr TexelRect star_rects[6] = {{1, 1, 1, 1}, {3, 1, 1, 1}, {5, 1, 1, 1},
-                                     {7, 1, 1, 1}, {9, 1, 3, 3}, {13, 1, 9, 9}};
 
 // Sizes whose reciprocals are inexact, so the texture coordinates show
 // whether they follow the reciprocal rule rather than a division.
 constexpr int texture_w = 24;
 constexpr int texture_h = 12;
-
-constexpr Color white{255, 255, 255, 255};
 
 std::uint32_t tile_seed(std::uint32_t layer_seed, std::int16_t tx, std::int16_t ty)
 {
@@ -48,15 +43,15 @@ std::vector<Star> documented_stars(std::uint32_t seed, std::int32_t origin_x, st
         auto b = static_cast<std::int32_t>(random_int(engine, 256));
         auto c = static_cast<std::int32_t>(random_int(engine, 257));
         auto d = static_cast<std::int32_t>(random_int(engine, 256));
-        star.x = origin_x + a + b - star_rects[star.sprite].width / 2;
-        star.y = origin_y + c + d - star_rects[star.sprite].height / 2;
+        star.x = origin_x + a + b - star_sprites[star.sprite].width / 2;
+        star.y = origin_y + c + d - star_sprites[star.sprite].height / 2;
     }
     return stars;
 }
 
 void expect_star_quad(const SpriteVertex* v, const Star& star)
 {
-    const TexelRect& r = star_rects[star.sprite];
+    const TexelRect& r = star_sprites[star.sprite];
     float u_left = static_cast<float>(r.x) * (1.0f / texture_w);
     float v_top = static_cast<float>(r.y) * (1.0f / texture_h);
     float u_right = u_left + static_cast<float>(r.width) * (1.0f / texture_w);
@@ -76,19 +71,6 @@ void expect_star_quad(const SpriteVertex* v, const Star& star)
         EXPECT_EQ(v[corner].u, expected[corner].u);
         EXPECT_EQ(v[corner].v, expected[corner].v);
         EXPECT_EQ(v[corner].color, expected[corner].color);
-    }
-}
-
-void expect_same_vertices(const std::vector<SpriteVertex>& actual,
-                          const std::vector<SpriteVertex>& expected)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        const SpriteVertex& a = actual[i];
-        const SpriteVertex& e = expected[i];
-        ASSERT_TRUE(a.x == e.x && a.y == e.y && a.u == e.u && a.v == e.v && a.color == e.color)
-            << "vertex " << i << ": (" << a.x << ", " << a.y << ") instead of (" << e.x << ", "
-            << e.y << ")";
     }
 }
 

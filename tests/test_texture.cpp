@@ -606,12 +606,26 @@ TEST_F(TextureHandleMoves, MoveAssignmentDeletesTheTargetsFormerName)
     {
         TextureHandle source(kept);
         target = std::move(source);
+        // At once, not when the moved-from handle goes.
         EXPECT_EQ(target.name, kept);
-        EXPECT_EQ(fake.live_textures.size(), 2u);
+        EXPECT_EQ(source.name, 0u);
+        EXPECT_EQ(fake.live_textures, std::set<GLuint>{kept});
+        EXPECT_EQ(fake.calls.back(), (FakeGl::Call{"glDeleteTextures", {1, former}, {}}));
     }
     EXPECT_EQ(fake.live_textures, std::set<GLuint>{kept});
-    EXPECT_EQ(fake.calls.back(), (FakeGl::Call{"glDeleteTextures", {1, former}, {}}));
+    EXPECT_EQ(fake.count("glDeleteTextures"), 1u);
     EXPECT_EQ(fake.bad_deletes, 0);
+}
+
+TEST_F(TextureHandleMoves, MoveAssignmentToItselfKeepsTheName)
+{
+    GLuint name = new_name();
+    TextureHandle handle(name);
+    TextureHandle& same = handle;
+    handle = std::move(same);
+    EXPECT_EQ(handle.name, name);
+    EXPECT_EQ(fake.live_textures, std::set<GLuint>{name});
+    EXPECT_EQ(fake.count("glDeleteTextures"), 0u);
 }
 
 TEST_F(TextureHandleMoves, TextureMoveCopiesTheSize)

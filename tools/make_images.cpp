@@ -5,6 +5,8 @@
 
 #include <stb_image_write.h>
 
+#include "sprite_sheet.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,10 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Rect {
-    int x, y, w, h;
-};
 
 struct Vec2 {
     float x, y;
@@ -335,10 +333,10 @@ std::uint8_t to_byte(float v)
 }
 
 // Writes a painted sprite into its rectangle; nothing outside the rectangle is touched.
-void place(Image& sheet, Rect area, const Canvas& sprite)
+void place(Image& sheet, TexelRect area, const Canvas& sprite)
 {
-    for (int y = 0; y < area.h; ++y)
-        for (int x = 0; x < area.w; ++x) {
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) {
             Rgbaf c = sprite.texels[static_cast<std::size_t>(y * sprite.width + x)];
             std::uint8_t* out = sheet.texel(area.x + x, area.y + y);
             std::uint8_t a = to_byte(c.a);
@@ -350,25 +348,15 @@ void place(Image& sheet, Rect area, const Canvas& sprite)
         }
 }
 
-template <class Draw> void draw_sprite(Image& sheet, Rect area, const Draw& draw)
+template <class Draw> void draw_sprite(Image& sheet, TexelRect area, const Draw& draw)
 {
-    Canvas canvas(area.w, area.h);
+    Canvas canvas(area.width, area.height);
     draw(canvas);
     place(sheet, area, canvas);
 }
 
 // ---------------------------------------------------------------------------------------------
 // ships.png
-
-const Rect player_body{1, 1, 32, 24};
-const Rect player_thrust{1, 26, 32, 24};
-const Rect player_brake{1, 51, 32, 24};
-const Rect enemy_body{34, 1, 24, 24};
-const Rect enemy_first_light{34, 26, 24, 24};
-const Rect enemy_second_light{34, 51, 24, 24};
-const Rect shield_flash{42, 94, 16, 32};
-const std::array<Rect, 4> debris_rects{
-    {{41, 76, 8, 8}, {50, 76, 8, 8}, {41, 85, 8, 8}, {50, 85, 8, 8}}};
 
 // The player's engines, shared by the hull that carries them and the flame that leaves them.
 const std::array<Vec2, 2> player_nozzles{{{7.4f, 10.1f}, {7.4f, 13.9f}}};
@@ -529,14 +517,12 @@ Image make_ships()
             rgb(96, 92, 112), {3.2f, 5.2f}},
     }};
     for (std::size_t i = 0; i < fragments.size(); ++i)
-        draw_sprite(sheet, debris_rects[i], [&](Canvas& c) { draw_fragment(c, fragments[i]); });
+        draw_sprite(sheet, debris_sprites[i], [&](Canvas& c) { draw_fragment(c, fragments[i]); });
     return sheet;
 }
 
 // ---------------------------------------------------------------------------------------------
 // bullets.png
-
-const Rect bullet_bolt{1, 10, 13, 3};
 
 Image make_bullets()
 {
@@ -557,10 +543,6 @@ Image make_bullets()
 
 // ---------------------------------------------------------------------------------------------
 // background.png
-
-// Four single-texel stars, a small one of 3 x 3 and a soft glow of 9 x 9.
-const std::array<Rect, 6> star_sprites{
-    {{1, 1, 1, 1}, {3, 1, 1, 1}, {5, 1, 1, 1}, {7, 1, 1, 1}, {9, 1, 3, 3}, {13, 1, 9, 9}}};
 
 Image make_background()
 {
@@ -597,9 +579,10 @@ Image make_background()
 // ---------------------------------------------------------------------------------------------
 // debug.png
 
-const Rect debug_cross{1, 1, 7, 7};
-const Rect debug_square{9, 1, 6, 6};
-const Rect debug_dot{1, 9, 3, 3};
+// A cross, a square outline and a dot.
+const TexelRect& debug_cross = debug_markers[0];
+const TexelRect& debug_square = debug_markers[1];
+const TexelRect& debug_dot = debug_markers[2];
 
 Image make_debug()
 {
@@ -733,7 +716,8 @@ Image make_font()
             for (int col = 0; col < 8; ++col)
                 if (glyphs[static_cast<std::size_t>(code)][static_cast<std::size_t>(row)] &
                     (0x80 >> col)) {
-                    std::uint8_t* t = sheet.texel(code % 16 * 8 + col, code / 16 * 8 + row);
+                    std::uint8_t* t = sheet.texel(game_font.img_x + code % game_font.grid_w * game_font.char_w + col,
+                        game_font.img_y + code / game_font.grid_w * game_font.char_h + row);
                     t[0] = t[1] = t[2] = t[3] = 255;
                 }
     return sheet;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gl_functions.h"
+#include "gl_loader.h"
 #include "window.h"
 
 namespace {
@@ -67,8 +68,13 @@ protected:
     static void SetUpTestSuite()
     {
         if (!window_init()) return;
-        window_hint({.gl_major = 1, .gl_minor = 5, .no_resize = true, .refresh_rate = 60});
-        opened = window_open({64, 64, 8, 8, 8, 0, 0, 8, false});
+        opened = window_open({.width = 64,
+                              .height = 64,
+                              .title = "gl_lookup_test",
+                              .stencil_bits = 8,
+                              .gl_major = 1,
+                              .gl_minor = 5,
+                              .refresh_rate = 60});
     }
 
     static void TearDownTestSuite()
@@ -84,7 +90,7 @@ protected:
 
 TEST_F(WglContext, EveryEntryPointComesFromTheFirstLookupThatAnswers)
 {
-    ASSERT_EQ(load_gl_functions(), 1);
+    ASSERT_TRUE(load_gl_functions().complete());
     std::printf("GL_VERSION  %s\nGL_RENDERER %s\nGL_VENDOR   %s\n", text_of(GL_VERSION),
                 text_of(GL_RENDERER), text_of(GL_VENDOR));
     std::printf("%-24s %s\n", "entry point", "answered by");

@@ -1,0 +1,71 @@
+// Creating, drawing and releasing the render resources, in the order the run needs them.
+#include "render_resources.h"
+
+#include <cstdio>
+
+#include "frame.h"
+#include "texture.h"
+#include "window.h"
+
+std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
+
+void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
+{
+    if (window_terminated()) {
+        buffer->texture.handle.name = 0;
+        buffer->vertex_buffer.name = 0;
+    }
+    delete buffer;
+}
+
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name)
+{
+    buffer.texture = load_texture(file_name);
+    if (buffer.texture.handle.name != 0) return true;
+    std::fprintf(stderr, "Couldn't load %s%.*s.\n", data_folder, static_cast<int>(file_name.size()),
+                 file_name.data());
+    return false;
+}
+
+void release_debug_sprites()
+{
+    debug_sprites.reset();
+}
+
+namespace {
+
+bool load_render_textures(RenderState& render)
+{
+    return load_buffer_texture(render.background_sprites, "background.png") &&
+           load_buffer_texture(render.ship_sprites, "ships.png") &&
+           load_buffer_texture(render.bullet_sprites, "bullets.png") &&
+           load_buffer_texture(render.font_sprites, "font-8x8.png");
+}
+
+} // namespace
+
+RenderResources::RenderResources()
+{
+    debug_sprites.reset(new SpriteBuffer);
+    if (!load_buffer_texture(*debug_sprites, "debug.png")) return;
+    render.emplace();
+    CHECK_GL_NO_ERROR();
+    if (!load_render_textures(*render)) {
+        render.reset();
+        return;
+    }
+    CHECK_GL_NO_ERROR();
+}
+
+RenderResources::~RenderResources()
+{
+    release_debug_sprites();
+    render.reset();
+}
+
+void draw_render_frame(const GameState& world, RenderState& render)
+{
+    draw_frame(world, render);
+    debug_sprites->draw(render);
+    debug_sprites->clear();
+}

@@ -1,0 +1,49 @@
+// The GL resources a run draws with: the debug buffer and the render state with their five textures.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "sprite_buffer.h"
+
+struct GameState;
+
+// Deletes the debug buffer. The normal shutdown does so before the window
+// closes; when the process ends some other way (Xlib's error handler calls
+// exit when the display connection dies), the window library has already
+// been terminated by then and its GL context is gone with every name in it,
+// so only the memory is freed.
+struct DebugSpritesDelete {
+    void operator()(SpriteBuffer* buffer) const;
+};
+
+// Drawn above every frame and emptied after; the game itself adds nothing,
+// it is there for sprites put in while debugging. Deleted at exit if still set.
+extern std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
+
+// Loads a texture into a buffer; prints which file failed and returns false
+// when it cannot be loaded.
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name);
+
+void release_debug_sprites();
+
+// The render resources of one run, created in the order they must exist:
+// debug_sprites with debug.png, then the render state, then its four
+// textures (background, ships, bullets, font), with a GL error check after
+// the render state and after the textures. Creation stops at the first
+// file that fails, naming it; `render` is then empty. Whatever was created
+// is released when this goes, debug_sprites first.
+struct RenderResources {
+    std::optional<RenderState> render;
+
+    RenderResources();
+    ~RenderResources();
+    RenderResources(const RenderResources&) = delete;
+    RenderResources& operator=(const RenderResources&) = delete;
+
+    bool loaded() const { return render.has_value(); }
+};
+
+// One picture: the composed frame, then the debug buffer, which is emptied.
+void draw_render_frame(const GameState& world, RenderState& render);
