@@ -5,6 +5,7 @@
 
 #include "gl_loader.h"
 #include "main_loop.h"
+#include "process.h"
 #include "window.h"
 
 namespace {
@@ -36,12 +37,12 @@ GameSession::~GameSession()
     release_debug_sprites();
 }
 
-bool init_window()
+bool init_window(const GameOptions& options)
 {
     if (!window_init()) return fail("Couldn't init GLFW.\n");
     const WindowDesc desc{.width = screen_width,
                           .height = screen_height,
-                          .title = "shieldfall",
+                          .title = program_name,
                           .red_bits = 8,
                           .green_bits = 8,
                           .blue_bits = 8,
@@ -52,7 +53,8 @@ bool init_window()
                           .gl_minor = 5,
                           .resizable = false,
                           .refresh_rate = 60,
-                          .fullscreen = true};
+                          .fullscreen = !options.windowed,
+                          .decorated = options.windowed};
     if (!window_open(desc)) return fail("Couldn't open window.\n");
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
@@ -83,15 +85,20 @@ void set_fixed_gl_state()
     CHECK_GL_NO_ERROR();
 }
 
-int run_game()
+int run_game(const GameOptions& options)
 {
-    if (!init_window()) {
+    if (!init_window(options)) {
         std::fputs("Failed to initialize window.\n", stderr);
         return 1;
     }
-    set_fixed_gl_state();
-    bool played = play();
+    bool played = false;
+    if (!window_fits_screen()) {
+        std::fprintf(stderr, "The screen is too small for a %d x %d window.\n", screen_width, screen_height);
+    } else {
+        set_fixed_gl_state();
+        played = play();
+    }
     window_close();
     window_terminate();
-    return played ? 0 : 1;
+    return played ? stop_exit_status() : 1;
 }

@@ -1,12 +1,14 @@
 // The program: opening the window, the fixed GL state, the run between start-up and shutdown.
 #pragma once
 
+#include "options.h"
 #include "render_resources.h"
 #include "world.h"
 
-// Opens the full-screen window with its GL context, loads the entry points
-// and checks the version. On failure it has printed the failed step.
-bool init_window();
+// Opens the window, full screen or (windowed) a plain decorated one, with its
+// GL context, loads the entry points and checks the version. On failure it
+// has printed the failed step.
+bool init_window(const GameOptions& options = {});
 
 // Blending, the pixel transform, texturing and the clear colour, set once.
 void set_fixed_gl_state();
@@ -28,5 +30,7 @@ struct GameSession {
     bool ready() const { return resources.loaded(); }
 };
 
-// The whole program: start-up, main loop, shutdown. Returns the exit status.
-int run_game();
+// The whole game: start-up, main loop, shutdown. Returns the exit status: 0
+// after Escape or a closed window, 128 + the signal's number after a stop
+// request, 1 when the start-up fails.
+int run_game(const GameOptions& options = {});

@@ -1,4 +1,4 @@
-// The main loop: the fixed-step ticks, the frame statistics, one drawn frame per pass, until Escape or close.
+// The main loop: the fixed-step ticks, the frame statistics, one drawn frame per display refresh, until Escape, close or a stop request.
 #pragma once
 
 struct GameState;

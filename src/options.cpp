@@ -1,0 +1,98 @@
+// Parsing the command line against the option table, and the texts of help, usage and version.
+#include "options.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+void ask_for(CommandLine& line, ProgramAction action)
+{
+    line.action = std::max(line.action, action);
+}
+
+constexpr OptionSpec options[] = {
+    {"--windowed", nullptr, "play in a window; the screen's resolution stays as it is",
+     [](CommandLine& line, const char*) { line.game.windowed = true; }},
+    {"--help", nullptr, "print this help and exit",
+     [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_help); }},
+    {"--version", nullptr, "print the name and version and exit",
+     [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_version); }},
+};
+
+const OptionSpec* find_option(std::string_view name)
+{
+    for (const OptionSpec& option : options)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+CommandLine usage_error(std::string text)
+{
+    return {.action = ProgramAction::usage_error, .game = {}, .error = std::move(text)};
+}
+
+// "--record FILE", or the bare name of an option without a value.
+std::string synopsis(const OptionSpec& option)
+{
+    std::string text = option.name;
+    if (option.value_name != nullptr) text.append(" ").append(option.value_name);
+    return text;
+}
+
+} // namespace
+
+std::span<const OptionSpec> option_table()
+{
+    return options;
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        const OptionSpec* option = find_option(argument);
+        if (option == nullptr) {
+            const char* what = argument.starts_with('-') ? "Unknown option" : "Unexpected argument";
+            return usage_error(std::string(what) + " \"" + std::string(argument) + "\".");
+        }
+        const char* value = nullptr;
+        if (option->value_name != nullptr) {
+            if (i + 1 == argc)
+                return usage_error("Option \"" + std::string(argument) + "\" needs a value.");
+            value = argv[++i];
+        }
+        option->apply(line, value);
+    }
+    return line;
+}
+
+std::string usage_line()
+{
+    std::string text = std::string("Usage: ") + program_name;
+    for (const OptionSpec& option : options) text.append(" [").append(synopsis(option)).append("]");
+    return text;
+}
+
+std::string options_help()
+{
+    std::size_t width = 0;
+    for (const OptionSpec& option : options) width = std::max(width, synopsis(option).size());
+    std::string text = usage_line() + "\n\nOptions:\n";
+    for (const OptionSpec& option : options) {
+        std::string name = synopsis(option);
+        text.append("  ").append(name).append(width - name.size() + 2, ' ').append(option.help).append("\n");
+    }
+    return text;
+}
+
+std::string usage_error_line(const CommandLine& line)
+{
+    return line.error + " " + usage_line() + "\n";
+}
+
+std::string version_line()
+{
+    return std::string(program_name) + " " SHIELDFALL_VERSION "\n";
+}
