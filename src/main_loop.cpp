@@ -21,13 +21,13 @@ FramePacer screen_pacer()
     return pacer;
 }
 
-// Handles events until the frame's interval is over. A signal ends a wait
-// early; so does any event, after which the wait goes on for what is left.
+// Handles events until the next frame is due. A signal ends a wait early;
+// so does any event, after which the wait goes on for what is left.
 void wait_out_frame(FramePacer& pacer)
 {
-    for (double left = pacer.time_left(window_get_time()); left > 0.0 && stop_signal() == 0;
-         left = pacer.time_left(window_get_time()))
-        window_wait_events(left);
+    const double next_frame = pacer.next_frame_at(window_get_time());
+    for (double now = window_get_time(); now < next_frame && stop_signal() == 0; now = window_get_time())
+        window_wait_events(next_frame - now);
     pacer.frame_start = window_get_time();
 }
 

@@ -11,7 +11,7 @@ void ask_for(CommandLine& line, ProgramAction action)
     line.action = std::max(line.action, action);
 }
 
-constexpr OptionSpec options[] = {
+constexpr OptionSpec game_options[] = {
     {"--windowed", nullptr, "play in a window; the screen's resolution stays as it is",
      [](CommandLine& line, const char*) { line.game.windowed = true; }},
     {"--help", nullptr, "print this help and exit",
@@ -20,7 +20,7 @@ constexpr OptionSpec options[] = {
      [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_version); }},
 };
 
-const OptionSpec* find_option(std::string_view name)
+const OptionSpec* find_option(std::span<const OptionSpec> options, std::string_view name)
 {
     for (const OptionSpec& option : options)
         if (name == option.name) return &option;
@@ -44,15 +44,15 @@ std::string synopsis(const OptionSpec& option)
 
 std::span<const OptionSpec> option_table()
 {
-    return options;
+    return game_options;
 }
 
-CommandLine parse_command_line(int argc, const char* const* argv)
+CommandLine parse_command_line(int argc, const char* const* argv, std::span<const OptionSpec> options)
 {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        const OptionSpec* option = find_option(argument);
+        const OptionSpec* option = find_option(options, argument);
         if (option == nullptr) {
             const char* what = argument.starts_with('-') ? "Unknown option" : "Unexpected argument";
             return usage_error(std::string(what) + " \"" + std::string(argument) + "\".");
@@ -68,18 +68,18 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     return line;
 }
 
-std::string usage_line()
+std::string usage_line(std::span<const OptionSpec> options)
 {
     std::string text = std::string("Usage: ") + program_name;
     for (const OptionSpec& option : options) text.append(" [").append(synopsis(option)).append("]");
     return text;
 }
 
-std::string options_help()
+std::string options_help(std::span<const OptionSpec> options)
 {
     std::size_t width = 0;
     for (const OptionSpec& option : options) width = std::max(width, synopsis(option).size());
-    std::string text = usage_line() + "\n\nOptions:\n";
+    std::string text = usage_line(options) + "\n\nOptions:\n";
     for (const OptionSpec& option : options) {
         std::string name = synopsis(option);
         text.append("  ").append(name).append(width - name.size() + 2, ' ').append(option.help).append("\n");

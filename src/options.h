@@ -38,12 +38,13 @@ std::span<const OptionSpec> option_table();
 // Unknown options, missing values and other arguments make a usage error; the
 // first one is kept. Without one, help wins over the version, the version over
 // playing.
-CommandLine parse_command_line(int argc, const char* const* argv);
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               std::span<const OptionSpec> options = option_table());
 
 // "Usage: shieldfall [--windowed] ..." without a newline.
-std::string usage_line();
+std::string usage_line(std::span<const OptionSpec> options = option_table());
 // The usage line and one line for each option, for --help.
-std::string options_help();
+std::string options_help(std::span<const OptionSpec> options = option_table());
 // The one line printed for a usage error.
 std::string usage_error_line(const CommandLine& line);
 // "shieldfall 1.0.0" and a newline.

@@ -82,12 +82,13 @@ std::filesystem::path artifact_path(std::string_view suffix)
 }
 
 ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
-                        const std::filesystem::path& executable)
+                        const std::filesystem::path& executable, std::vector<std::string> args)
 {
     hold_display();
     std::vector<EnvChange> all_env = leak_check_env();
     all_env.insert(all_env.end(), env.begin(), env.end());
-    return spawn({.argv = {executable.string()},
+    args.insert(args.begin(), executable.string());
+    return spawn({.argv = std::move(args),
                   .working_dir = working_dir,
                   .env = all_env,
                   .out_path = artifact_path(".game.stdout"),

@@ -28,9 +28,10 @@ bool hold_display();
 std::filesystem::path artifact_path(std::string_view suffix);
 
 // The game started (after hold_display) in the working folder, which should hold data/, with its
-// output in this test's artefact files.
+// output in this test's artefact files and the arguments after the executable's name.
 ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
-                        const std::filesystem::path& executable = game_executable);
+                        const std::filesystem::path& executable = game_executable,
+                        std::vector<std::string> args = {});
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
 // Runs an X tool (xdotool, import) and fails the test when it does not succeed.
