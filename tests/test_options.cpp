@@ -45,7 +45,9 @@ TEST(CommandLine, ParsesEachOptionAndRefusesTheRest)
         CommandLine line = parse(c.args);
         std::string args = testing::PrintToString(c.args);
         EXPECT_EQ(line.action, c.action) << args;
-        if (c.action != ProgramAction::usage_error) EXPECT_EQ(line.game.windowed, c.windowed) << args;
+        if (c.action != ProgramAction::usage_error) {
+            EXPECT_EQ(line.game.windowed, c.windowed) << args;
+        }
         EXPECT_EQ(line.error, c.error) << args;
     }
 }

@@ -12,7 +12,6 @@
 
 #include "game_harness.h"
 #include "hud_reader.h"
-#include "scratch_display.h"
 
 namespace {
 
@@ -21,6 +20,7 @@ const std::string own_mode = "640x480";
 const std::string desktop_mode = "1920x1080";
 constexpr auto settle = std::chrono::milliseconds(1500);
 
+// Ended with the status, printing nothing.
 void expect_silent_end(const ProcessOutcome& outcome, int status)
 {
     EXPECT_TRUE(outcome.exited_with(status)) << "expected status " << status << ": " << outcome.describe();
@@ -60,6 +60,21 @@ double cpu_seconds(pid_t pid)
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The mode in force on the screen's output, as xrandr shows it: "640x480".
+std::string screen_mode()
+{
+    // "screen connected 640x480+0+0 0mm x 0mm", with "primary" before the size on some servers.
+    std::istringstream lines(run_tool({"xrandr"}).out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find(" connected ");
+        if (at == std::string::npos) continue;
+        std::string geometry = line.substr(at + 11);
+        if (geometry.starts_with("primary ")) geometry.erase(0, 8);
+        return geometry.substr(0, geometry.find('+'));
+    }
+    return {};
+}
+
 bool wait_for_mode(const std::string& mode)
 {
     auto deadline = std::chrono::steady_clock::now() + start_timeout;
@@ -81,13 +96,33 @@ std::string motif_hints()
     return run_tool({"xprop", "-name", window_name, "_MOTIF_WM_HINTS"}).out;
 }
 
-// A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480.
+// The game under test with these arguments.
+GameCommand game_with(std::vector<std::string> args)
+{
+    GameCommand game = game_under_test();
+    game.args = std::move(args);
+    return game;
+}
+
+// What only this build's game on X shows: a Windows build under Wine goes
+// through Wine's own display driver, signals and streams.
+bool runs_natively()
+{
+    return game_under_test().is_this_build();
+}
+
+// A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480:
+// Xvfb with a mode added (the 640 x 480 mode of 59.4 Hz that xrandr's
+// --newmode makes from these timings).
 class SwitchingScreen : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (!runs_natively()) GTEST_SKIP() << "X video modes under the native game only";
         ASSERT_TRUE(display.started());
-        display.add_640x480_mode();
+        run_tool({"xrandr", "--newmode", "640x480_60", "23.75", "640", "664", "720", "800", "480", "483", "487",
+                  "500", "-hsync", "+vsync"});
+        run_tool({"xrandr", "--addmode", "screen", "640x480_60"});
         ASSERT_EQ(screen_mode(), desktop_mode);
     }
 
@@ -100,7 +135,7 @@ protected:
         return game;
     }
 
-    ScratchDisplay display{desktop_mode};
+    PrivateDisplay display{1920, 1080};
 };
 
 enum class Exit { escape, close, signal };
@@ -123,7 +158,7 @@ protected:
     {
         switch (way.kind) {
         case Exit::escape: return end_with_escape(game);
-        case Exit::close: EXPECT_EQ(display.request_close(window_name), 1); break;
+        case Exit::close: EXPECT_EQ(request_close(window_name), 1); break;
         case Exit::signal:
             // A harness that started the game with the signal ignored would test nothing.
             EXPECT_TRUE(catches(game.pid, way.signal_number))
@@ -154,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Each, WaysOut,
 
 TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
 {
-    ChildProcess program = start_game(source_dir, {}, SHIELDFALL_GL_CHECK_EXE);
+    ChildProcess program = start_game(source_dir, {}, native_game(SHIELDFALL_GL_CHECK_EXE));
     ASSERT_TRUE(wait_for_mode(own_mode)) << "the window did not switch the screen";
     kill(program.pid, SIGUSR1);
     ProcessOutcome outcome = program.wait(exit_timeout);
@@ -166,14 +201,14 @@ TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
 
 TEST_F(SwitchingScreen, WindowedLeavesTheScreenAloneInADecoratedWindow)
 {
-    ChildProcess game = start_game(source_dir, {}, game_executable, {"--windowed"});
+    ChildProcess game = start_game(source_dir, {}, game_with({"--windowed"}));
     wait_for_first_frame(game, "first-frame");
     EXPECT_EQ(screen_mode(), desktop_mode);
     std::string geometry = run_tool({"xdotool", "search", "--name", window_name, "getwindowgeometry"}).out;
     EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
     EXPECT_NE(motif_hints().find("not found"), std::string::npos) << motif_hints();
     EXPECT_EQ(focused_window_name(), window_name);
-    expect_silent_end(end_with_escape(game), 0);
+    expect_clean_exit(end_with_escape(game));
 }
 
 // A full-screen window iconifies when it loses the focus; a window manager
@@ -181,7 +216,7 @@ TEST_F(SwitchingScreen, WindowedLeavesTheScreenAloneInADecoratedWindow)
 TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutTheGap)
 {
     ChildProcess game = start_switched();
-    ASSERT_EQ(display.set_iconic(window_name, true), 1);
+    ASSERT_EQ(set_iconic(window_name, true), 1);
     ASSERT_TRUE(wait_for_mode(desktop_mode)) << "iconified, the game keeps the screen switched";
     double cpu_before = cpu_seconds(game.pid);
     std::this_thread::sleep_for(settle);
@@ -190,7 +225,7 @@ TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutT
     EXPECT_LT(iconified_cpu, 0.1 * std::chrono::duration<double>(settle).count())
         << "the iconified game used " << iconified_cpu << " s of CPU time";
 
-    ASSERT_EQ(display.set_iconic(window_name, false), 1);
+    ASSERT_EQ(set_iconic(window_name, false), 1);
     ASSERT_TRUE(wait_for_mode(own_mode)) << "restored, the game did not switch the screen again";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Screenshot restored = take_screenshot("restored");
@@ -198,44 +233,51 @@ TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutT
     ASSERT_TRUE(max_ms) << "HUD: \"" << read_hud_line(restored, "MAX:") << "\"";
     // Half a second after, the last 60 frames include the first one back.
     EXPECT_LT(*max_ms, 250.0) << "the time iconified was counted as a frame";
-    expect_silent_end(end_with_escape(game), 0);
+    expect_clean_exit(end_with_escape(game));
 }
 
 // No 640 x 480 mode: the full-screen window falls back to a plain one at the
 // top-left, with the pointer (centred by the window library) outside it.
 TEST(NoWindowManager, TheWindowHasTheKeysWhereverThePointerIs)
 {
-    ScratchDisplay display(desktop_mode);
+    if (!runs_natively()) GTEST_SKIP() << "the X window's focus under the native game only";
+    PrivateDisplay display(1920, 1080);
     ASSERT_TRUE(display.started());
     ChildProcess game = start_game(source_dir);
     wait_for_first_frame(game, "first-frame");
     run_tool({"xdotool", "mousemove", "1500", "900"});
     EXPECT_EQ(focused_window_name(), window_name);
     EXPECT_NE(motif_hints().find("0x2, 0x0"), std::string::npos) << "undecorated: " << motif_hints();
-    expect_silent_end(end_with_escape(game), 0);
+    expect_clean_exit(end_with_escape(game));
 }
 
 TEST(SmallScreen, NeitherFullScreenNorAWindowFitsSoTheGameSaysSo)
 {
-    ScratchDisplay display("320x240");
+    if (!runs_natively()) GTEST_SKIP() << "a private display under the native game only";
+    PrivateDisplay display(320, 240);
     ASSERT_TRUE(display.started());
     for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--windowed"}}) {
-        ProcessOutcome outcome = start_game(source_dir, {}, game_executable, args).wait(exit_timeout);
+        ProcessOutcome outcome = start_game(source_dir, {}, game_with(args)).wait(exit_timeout);
         EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, "The screen is too small for a 640 x 480 window.\n");
     }
 }
 
-// The game started through the shell with the descriptors closed.
+// The game started through the shell with the descriptors closed. The
+// sanitizer build's leak check is left out: it needs the preloaded driver
+// that the harness gives only to a game it starts directly.
 ChildProcess start_with_closed(const std::string& redirections, std::vector<EnvChange> env = {})
 {
-    return start_game(source_dir, std::move(env), "/bin/sh",
-                      {"-c", "exec \"$0\" " + redirections, game_executable.string()});
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") + ":detect_leaks=0"});
+    return start_game(source_dir, std::move(env),
+                      {{"/bin/sh", "-c", "exec \"$0\" " + redirections}, game_under_test().executable});
 }
 
 TEST(StandardStreams, ClosedOnesAreTheNullDeviceAndTheGameRunsAsEver)
 {
+    if (!runs_natively()) GTEST_SKIP() << "POSIX descriptors under the native game only";
     ChildProcess game = start_with_closed("<&- >&- 2>&-");
     wait_for_first_frame(game, "first-frame");
     for (int fd = 0; fd <= 2; ++fd) {
@@ -243,12 +285,13 @@ TEST(StandardStreams, ClosedOnesAreTheNullDeviceAndTheGameRunsAsEver)
         std::error_code error;
         EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << "descriptor " << fd;
     }
-    expect_silent_end(end_with_escape(game), 0);
+    expect_clean_exit(end_with_escape(game));
 }
 
 // The failure's message would otherwise go into the display connection.
 TEST(StandardStreams, AFailedStartWithStandardErrorClosedEndsWithStatusOne)
 {
+    if (!runs_natively()) GTEST_SKIP() << "POSIX descriptors under the native game only";
     ProcessOutcome outcome = start_with_closed("2>&-", {{"MESA_GL_VERSION_OVERRIDE", "1.4"}}).wait(exit_timeout);
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
 }
@@ -262,6 +305,7 @@ struct Invocation {
 
 TEST(CommandLine, HelpVersionAndUsageErrors)
 {
+    const GameCommand& game = game_under_test();
     const std::string usage = "Usage: shieldfall [--windowed] [--help] [--version]";
     const Invocation invocations[] = {
         {{"--help"}, 0, usage + "\n", ""},
@@ -271,19 +315,19 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
         {{"--windowed", "fast"}, 2, "", "Unexpected argument \"fast\". " + usage + "\n"},
     };
     for (const Invocation& call : invocations) {
-        ProcessOutcome outcome = start_game(source_dir, {}, game_executable, call.args).wait(exit_timeout);
+        ProcessOutcome outcome = start_game(source_dir, {}, game_with(call.args)).wait(exit_timeout);
         std::string args = testing::PrintToString(call.args);
         EXPECT_TRUE(outcome.exited_with(call.status)) << args << ": " << outcome.describe();
-        EXPECT_TRUE(outcome.out.starts_with(call.out_start)) << args << ": " << outcome.out;
+        EXPECT_TRUE(outcome.out.starts_with(game.as_printed(call.out_start))) << args << ": " << outcome.out;
         EXPECT_EQ(outcome.out.empty(), call.out_start.empty()) << args;
-        EXPECT_EQ(outcome.err, call.err) << args;
+        EXPECT_EQ(outcome.err, game.as_printed(call.err)) << args;
     }
     // The version CMake's project() declares.
-    ProcessOutcome version = start_game(source_dir, {}, game_executable, {"--version"}).wait(exit_timeout);
+    ProcessOutcome version = start_game(source_dir, {}, game_with({"--version"})).wait(exit_timeout);
     EXPECT_TRUE(version.exited_with(0)) << version.describe();
-    EXPECT_EQ(version.out, "shieldfall " SHIELDFALL_VERSION "\n");
+    EXPECT_EQ(version.out, game.as_printed("shieldfall " SHIELDFALL_VERSION "\n"));
     EXPECT_EQ(version.err, "");
-    ProcessOutcome help = start_game(source_dir, {}, game_executable, {"--help"}).wait(exit_timeout);
+    ProcessOutcome help = start_game(source_dir, {}, game_with({"--help"})).wait(exit_timeout);
     for (const char* mention : {"--windowed", "--version", "Escape", "X ", "gamepad", "right trigger"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << "the help does not mention " << mention;
 }
@@ -305,7 +349,7 @@ TEST(FramePacing, NoMoreFramesThanTheDisplayShows)
     EXPECT_LE(*fps, 61.0);
     RecordProperty("fps", testing::PrintToString(*fps));
     RecordProperty("cpu_seconds_per_second", testing::PrintToString(cpu_per_second));
-    expect_silent_end(end_with_escape(game), 0);
+    expect_clean_exit(end_with_escape(game));
 }
 
 } // namespace

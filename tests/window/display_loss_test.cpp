@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "game_harness.h"
-#include "scratch_display.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ bool crash_report_starts_outside_the_game(const std::string& err)
     std::size_t frame = err.find("#0 ");
     if (frame == std::string::npos) return false;
     std::string line = err.substr(frame, err.find('\n', frame) - frame);
-    return line.find(game_executable.filename().string() + "+") == std::string::npos &&
+    return line.find(game_under_test().executable.filename().string() + "+") == std::string::npos &&
            line.find("/src/") == std::string::npos;
 }
 
@@ -70,17 +69,18 @@ int rounds()
 
 TEST(DisplayLoss, TheServerKilledDuringStartUpNeverHangsTheGame)
 {
+    if (!game_under_test().is_this_build()) GTEST_SKIP() << "Xlib's I/O errors under the native game only";
     // A crash in the driver must not leave a core file in the source folder.
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     std::map<std::pair<int, Outcome>, int> counts;
     for (int round = 0; round < rounds(); ++round) {
         for (int point = 0; point < kill_points; ++point) {
-            ScratchDisplay display("640x480");
+            PrivateDisplay display(640, 480);
             ASSERT_TRUE(display.started());
             ChildProcess game = start_game(source_dir);
             std::this_thread::sleep_for(kill_step * point);
-            display.kill_server();
+            display.server.kill_and_reap();
             ProcessOutcome outcome = game.wait(end_bound);
             Outcome kind = classify(outcome);
             ++counts[{point, kind}];

@@ -1,10 +1,13 @@
-// The test's own connection to the X display. Xlib is opened at run time:
-// the test executable does not link it.
+// The test's own connection to the X display, and displays of its own.
+// Xlib is opened at run time: the test executable does not link it.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -16,11 +19,16 @@ namespace {
 
 struct Xlib {
     decltype(&XOpenDisplay) open_display = nullptr;
+    decltype(&XCloseDisplay) close_display = nullptr;
     decltype(&XInternAtom) intern_atom = nullptr;
     decltype(&XSendEvent) send_event = nullptr;
+    decltype(&XChangeProperty) change_property = nullptr;
     decltype(&XSync) sync = nullptr;
 
-    bool loaded() const { return open_display && intern_atom && send_event && sync; }
+    bool loaded() const
+    {
+        return open_display && close_display && intern_atom && send_event && change_property && sync;
+    }
 };
 
 template <class Function>
@@ -38,12 +46,29 @@ const Xlib& xlib()
         void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return result;
         look_up(library, "XOpenDisplay", result.open_display);
+        look_up(library, "XCloseDisplay", result.close_display);
         look_up(library, "XInternAtom", result.intern_atom);
         look_up(library, "XSendEvent", result.send_event);
+        look_up(library, "XChangeProperty", result.change_property);
         look_up(library, "XSync", result.sync);
         return result;
     }();
     return functions;
+}
+
+// A connection to the named display (DISPLAY when null), retried until the
+// server accepts one or time runs out.
+Display* open_when_served(const char* name)
+{
+    const Xlib& x = xlib();
+    if (!x.loaded()) return nullptr;
+    auto deadline = std::chrono::steady_clock::now() + tool_timeout;
+    Display* opened = x.open_display(name);
+    while (opened == nullptr && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        opened = x.open_display(name);
+    }
+    return opened;
 }
 
 // An X server started without -noreset resets when its last client leaves,
@@ -53,17 +78,7 @@ const Xlib& xlib()
 // it stays open until the test process ends.
 Display* held_display()
 {
-    static Display* const display = []() -> Display* {
-        const Xlib& x = xlib();
-        if (!x.loaded()) return nullptr;
-        auto deadline = std::chrono::steady_clock::now() + tool_timeout;
-        Display* opened = x.open_display(nullptr);
-        while (opened == nullptr && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            opened = x.open_display(nullptr);
-        }
-        return opened;
-    }();
+    static Display* const display = open_when_served(nullptr);
     return display;
 }
 
@@ -77,16 +92,34 @@ bool hold_display()
     return held;
 }
 
-// No window manager runs under Xvfb, and xdotool can only destroy a window
-// or kill its client, so the test sends the close request itself.
-int request_close(const std::string& window_name)
+namespace {
+
+// Calls change(display, window) for every window of the name on the display
+// in DISPLAY, which may be a private one, over a connection of its own that is
+// closed again at once: a connection that sees its server go ends the test.
+// Returns the number of windows changed.
+template <class Change>
+int change_windows(const std::string& window_name, Change change)
 {
     if (!hold_display()) return 0;
     std::istringstream ids(run_tool({"xdotool", "search", "--name", window_name}).out);
     const Xlib& x = xlib();
-    Display* display = held_display();
-    int sent = 0;
-    for (Window id = 0; ids >> id;) {
+    Display* display = open_when_served(nullptr);
+    if (display == nullptr) return 0;
+    int changed = 0;
+    for (Window id = 0; ids >> id;) changed += change(x, display, id) ? 1 : 0;
+    x.sync(display, False);
+    x.close_display(display);
+    return changed;
+}
+
+} // namespace
+
+// No window manager runs under Xvfb, and xdotool can only destroy a window
+// or kill its client, so the test sends the close request itself.
+int request_close(const std::string& window_name)
+{
+    return change_windows(window_name, [](const Xlib& x, Display* display, Window id) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = id;
@@ -94,8 +127,64 @@ int request_close(const std::string& window_name)
         event.xclient.format = 32;
         event.xclient.data.l[0] = static_cast<long>(x.intern_atom(display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        sent += x.send_event(display, id, False, NoEventMask, &event) != 0 ? 1 : 0;
+        return x.send_event(display, id, False, NoEventMask, &event) != 0;
+    });
+}
+
+int set_iconic(const std::string& window_name, bool iconic)
+{
+    return change_windows(window_name, [iconic](const Xlib& x, Display* display, Window id) {
+        Atom wm_state = x.intern_atom(display, "WM_STATE", False);
+        // ICCCM: the state, then the icon window (none).
+        long state[2] = {iconic ? IconicState : NormalState, None};
+        x.change_property(display, id, wm_state, wm_state, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(state), 2);
+        return true;
+    });
+}
+
+// -displayfd: the server picks a free display number and writes it to the
+// given descriptor (here its standard output) once it accepts connections.
+PrivateDisplay::PrivateDisplay(int width, int height)
+{
+    hold_display();
+    const char* current = std::getenv("DISPLAY");
+    previous_name = current ? current : "";
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // What an earlier server of this test wrote there is not this one's number.
+    std::filesystem::remove(artifact_path(".xvfb.stdout"));
+    server = spawn({.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                    .working_dir = {},
+                    .env = {},
+                    .out_path = artifact_path(".xvfb.stdout"),
+                    .err_path = artifact_path(".xvfb.stderr")});
+    auto deadline = std::chrono::steady_clock::now() + tool_timeout;
+    std::string number;
+    while (server.running() && std::chrono::steady_clock::now() < deadline) {
+        number = read_file(server.out_path);
+        if (number.find('\n') != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    x.sync(display, False);
-    return sent;
+    if (number.find('\n') == std::string::npos) {
+        ADD_FAILURE() << "Xvfb " << screen << " did not start: " << server.terminate(tool_timeout).describe();
+        return;
+    }
+    std::ostringstream display;
+    display << ':' << number.substr(0, number.find('\n'));
+    // Xvfb names its display before it serves it: a game started at once
+    // could find no server there.
+    Display* served = open_when_served(display.str().c_str());
+    if (served == nullptr) {
+        ADD_FAILURE() << "Xvfb " << screen << " does not serve " << display.str();
+        return;
+    }
+    xlib().close_display(served);
+    name = display.str();
+    setenv("DISPLAY", name.c_str(), 1);
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (started()) setenv("DISPLAY", previous_name.c_str(), 1);
+    server.terminate(tool_timeout);
 }
