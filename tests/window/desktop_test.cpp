@@ -89,11 +89,22 @@ std::string focused_window_name()
     return name.substr(0, name.find('\n'));
 }
 
-// GLFW marks a window it opens without decorations in _MOTIF_WM_HINTS
-// (flags 0x2: decorations, set to 0x0) and leaves a decorated one unmarked.
-std::string motif_hints()
+// Whether the window asks for a border and title bar: a window without
+// _MOTIF_WM_HINTS leaves them to the window manager (GLFW's decorated
+// windows); one with the hints has them unless it names decorations (flag
+// 0x2) and sets them to 0 (GLFW's undecorated windows; Wine's full-screen ones).
+bool decorated()
 {
-    return run_tool({"xprop", "-name", window_name, "_MOTIF_WM_HINTS"}).out;
+    std::string text = run_tool({"xprop", "-name", window_name, "_MOTIF_WM_HINTS"}).out;
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos) return true;
+    std::istringstream fields(text.substr(equals + 1));
+    unsigned long flags = 0;
+    unsigned long functions = 0;
+    unsigned long decorations = 0;
+    char comma = 0;
+    fields >> std::hex >> flags >> comma >> functions >> comma >> decorations;
+    return (flags & 0x2) == 0 || decorations != 0;
 }
 
 // The game under test with these arguments.
@@ -206,7 +217,7 @@ TEST_F(SwitchingScreen, WindowedLeavesTheScreenAloneInADecoratedWindow)
     EXPECT_EQ(screen_mode(), desktop_mode);
     std::string geometry = run_tool({"xdotool", "search", "--name", window_name, "getwindowgeometry"}).out;
     EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
-    EXPECT_NE(motif_hints().find("not found"), std::string::npos) << motif_hints();
+    EXPECT_TRUE(decorated());
     EXPECT_EQ(focused_window_name(), window_name);
     expect_clean_exit(end_with_escape(game));
 }
@@ -247,7 +258,7 @@ TEST(NoWindowManager, TheWindowHasTheKeysWhereverThePointerIs)
     wait_for_first_frame(game, "first-frame");
     run_tool({"xdotool", "mousemove", "1500", "900"});
     EXPECT_EQ(focused_window_name(), window_name);
-    EXPECT_NE(motif_hints().find("0x2, 0x0"), std::string::npos) << "undecorated: " << motif_hints();
+    EXPECT_FALSE(decorated()) << "the full-screen window's plain fallback has no border";
     expect_clean_exit(end_with_escape(game));
 }
 
@@ -330,6 +341,33 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
     ProcessOutcome help = start_game(source_dir, {}, game_with({"--help"})).wait(exit_timeout);
     for (const char* mention : {"--windowed", "--version", "Escape", "X ", "gamepad", "right trigger"})
         EXPECT_NE(help.out.find(mention), std::string::npos) << "the help does not mention " << mention;
+}
+
+// The Windows build under Wine, on the tests' display, where no mode can be
+// switched: what the native game's tests above show on a switching screen.
+class UnderWine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (runs_natively()) GTEST_SKIP() << "the native game is tested on a switching screen";
+    }
+};
+
+// Wine turns SIGINT into the console's Ctrl+C event.
+TEST_F(UnderWine, CtrlCEndsTheGameTheNormalWay)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_first_frame(game, "first-frame");
+    kill(game.pid, SIGINT);
+    expect_silent_end(game.wait(exit_timeout), 128 + SIGINT);
+}
+
+TEST_F(UnderWine, WindowedOpensADecoratedWindowThatEndsOnEscape)
+{
+    ChildProcess game = start_game(source_dir, {}, game_with({"--windowed"}));
+    wait_for_first_frame(game, "first-frame");
+    EXPECT_TRUE(decorated());
+    expect_clean_exit(end_with_escape(game));
 }
 
 // Under Xvfb the swap does not wait for a retrace, and the screen reports no
