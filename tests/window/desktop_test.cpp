@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -130,7 +131,8 @@ protected:
     void SetUp() override
     {
         if (!runs_natively()) GTEST_SKIP() << "X video modes under the native game only";
-        ASSERT_TRUE(display.started());
+        display.emplace(1920, 1080);
+        ASSERT_TRUE(display->started());
         run_tool({"xrandr", "--newmode", "640x480_60", "23.75", "640", "664", "720", "800", "480", "483", "487",
                   "500", "-hsync", "+vsync"});
         run_tool({"xrandr", "--addmode", "screen", "640x480_60"});
@@ -146,7 +148,7 @@ protected:
         return game;
     }
 
-    PrivateDisplay display{1920, 1080};
+    std::optional<PrivateDisplay> display;
 };
 
 enum class Exit { escape, close, signal };
