@@ -53,11 +53,22 @@ TEST(StartupFailure, GlVersionBelow15)
                         "Couldn't open window.\nFailed to initialize window.\n");
 }
 
+// Neither the working directory nor the build has a data folder, and the
+// build's install folders do not exist: one line names every place looked in,
+// the working directory's data/ and the one beside the executable first.
 TEST(StartupFailure, WithoutDataFolder)
 {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    expect_failed_start(run_game_to_end(folder.path), "Couldn't load data/debug.png.\n");
+    ProcessOutcome outcome = run_game_to_end(folder.path);
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.out, "");
+    const std::string beside = std::filesystem::canonical(game_executable).parent_path().generic_string() + "/data/";
+    const std::string start = "Couldn't find the data folder; looked in data/, " + beside + ", ";
+    EXPECT_EQ(outcome.err.substr(0, start.size()), start) << outcome.err;
+    EXPECT_NE(outcome.err.find("/share/shieldfall/data/"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
+    EXPECT_EQ(outcome.err.substr(outcome.err.size() - 3), "/.\n") << outcome.err;
 }
 
 enum class Damage { missing, not_an_image, truncated };
