@@ -1,4 +1,4 @@
-// Start-up errors to the standard error stream, or held and shown in one message box when Windows gave the program no stream.
+// Start-up errors to the standard error stream, or held and shown in one message box when the stream leads nowhere.
 #include "error_output.h"
 
 #include <cstdio>
@@ -15,13 +15,16 @@ namespace {
 
 std::string held_errors;
 
-// A program of the GUI subsystem gets a standard error handle only when its
-// starter passed one on: a console's, a file's or a pipe's. Started from
-// Explorer it has none, and what the C runtime writes there is lost.
-bool standard_error_attached()
+// The stream leads somewhere when what is written there arrives. A program
+// of the GUI subsystem started from Explorer has no standard error handle at
+// all, so the C runtime's writes fail. Under Wine, a Unix standard error that
+// was closed leaves its descriptor to the next file Wine opens (the working
+// directory), which takes no writes either.
+bool write_to_standard_error(std::string_view text)
 {
-    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+    bool written = std::fwrite(text.data(), 1, text.size(), stderr) == text.size() && std::fflush(stderr) == 0;
+    std::clearerr(stderr);
+    return written;
 }
 
 std::wstring wide(const std::string& utf8)
@@ -36,10 +39,7 @@ std::wstring wide(const std::string& utf8)
 
 void print_error(std::string_view text)
 {
-    if (standard_error_attached())
-        std::fwrite(text.data(), 1, text.size(), stderr);
-    else
-        held_errors += text;
+    if (!write_to_standard_error(text)) held_errors += text;
 }
 
 void show_held_errors()

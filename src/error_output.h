@@ -3,8 +3,9 @@
 
 #include <string_view>
 
-// Writes the text to the standard error stream. A Windows program started
-// from Explorer has none: there the text is held for show_held_errors.
+// Writes the text to the standard error stream. On Windows, where a game
+// started from Explorer has no such stream, text that cannot be written
+// there is held for show_held_errors.
 void print_error(std::string_view text);
 
 // Shows what print_error held, all in one message box, and waits for the
