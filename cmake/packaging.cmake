@@ -15,7 +15,6 @@ set(CPACK_PACKAGE_CONTACT "shieldfall developers <developers@shieldfall.example>
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small real-time 2D space shooter")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /\\.git/ /build/ /build-)
 
 if(WIN32)
   install(TARGETS shieldfall RUNTIME DESTINATION .)

@@ -26,6 +26,8 @@ ensure_packages() {
 build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
                 libgtest-dev libbenchmark-dev)
 window_test_packages=(xvfb xauth xdotool imagemagick)
+# The package test makes a .deb (dpkg-shlibdeps) and checks the desktop entry.
+package_test_packages=(dpkg-dev desktop-file-utils)
 
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
