@@ -21,6 +21,7 @@ namespace {
 // folder may.
 struct DataFolderTest : testing::Test {
     std::filesystem::path previous_dir = std::filesystem::current_path();
+    std::filesystem::path game_data = std::filesystem::absolute(SHIELDFALL_SOURCE_DIR "/data");
     std::filesystem::path root;
     std::string bin;
     std::string installed;
@@ -127,8 +128,7 @@ TEST_F(DataFolderTest, TheExecutableFolderHoldsThisTestProgram)
 TEST_F(DataFolderTest, TexturesLoadFromAFolderNamedOutsideAscii)
 {
     make("bin/data");
-    std::filesystem::copy_file(std::filesystem::path(SHIELDFALL_SOURCE_DIR) / "data" / "bullets.png",
-                               root / "bin" / "data" / "bullets.png");
+    std::filesystem::copy_file(game_data / "bullets.png", root / "bin" / "data" / "bullets.png");
     std::string previous = data_folder;
     data_folder = *first_existing_folder(candidates());
     FakeGl fake;

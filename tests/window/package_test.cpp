@@ -1,11 +1,11 @@
 // The Debian package as a player gets it: made from this build's install, unpacked into a scratch root, started from elsewhere.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "game_harness.h"
@@ -20,29 +20,25 @@ const std::filesystem::path installed_data = std::filesystem::path("usr") / SHIE
 // dpkg -x into a scratch root, which the tests may damage one by one.
 class InstalledPackage : public testing::Test {
 protected:
-    static std::filesystem::path scratch;
+    static std::optional<TempFolder> scratch_folder;
 
     static void SetUpTestSuite()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-package-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        scratch = pattern;
-        std::filesystem::create_directory(scratch / "elsewhere");
+        if (!scratch_folder.emplace().path.empty()) std::filesystem::create_directory(scratch() / "elsewhere");
     }
 
-    static void TearDownTestSuite()
-    {
-        std::error_code ignored;
-        if (!scratch.empty()) std::filesystem::remove_all(scratch, ignored);
-    }
+    static std::filesystem::path scratch() { return scratch_folder ? scratch_folder->path : std::filesystem::path(); }
 
-    std::filesystem::path root() const { return scratch / "root"; }
+    static void TearDownTestSuite() { scratch_folder.reset(); }
+
+    std::filesystem::path root() const { return scratch() / "root"; }
 
     void SetUp() override
     {
-        ASSERT_FALSE(scratch.empty());
+        if (!game_under_test().is_this_build()) GTEST_SKIP() << "the .deb holds this build's own game";
+        ASSERT_FALSE(scratch().empty());
         if (std::filesystem::exists(root())) return;
-        const std::filesystem::path packages = scratch / "packages";
+        const std::filesystem::path packages = scratch() / "packages";
         run_tool({"cpack", "--config", SHIELDFALL_CPACK_CONFIG, "-G", "DEB", "-B", packages.string()});
         std::filesystem::path deb;
         for (const auto& entry : std::filesystem::directory_iterator(packages))
@@ -52,7 +48,7 @@ protected:
     }
 };
 
-std::filesystem::path InstalledPackage::scratch;
+std::optional<TempFolder> InstalledPackage::scratch_folder;
 
 TEST_F(InstalledPackage, HoldsTheGameItsImagesDocumentsDesktopEntryAndIcon)
 {
@@ -79,13 +75,10 @@ TEST_F(InstalledPackage, HoldsTheGameItsImagesDocumentsDesktopEntryAndIcon)
 // installed, beside its own executable's folder, not the source tree's.
 TEST_F(InstalledPackage, StartsFromAnotherFolderAndEndsOnEscape)
 {
-    ChildProcess game = start_game(scratch / "elsewhere", {}, root() / installed_game);
+    ChildProcess game = start_game(scratch() / "elsewhere", {}, native_game(root() / installed_game));
     Screenshot first = wait_for_first_frame(game, "first");
     ASSERT_GT(first.width, 0);
-    ProcessOutcome outcome = end_with_escape(game);
-    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "");
+    expect_clean_exit(end_with_escape(game));
 }
 
 // The failure line names the file where it was really looked for.
@@ -94,7 +87,8 @@ TEST_F(InstalledPackage, AMissingImageIsNamedByItsInstalledPath)
     const std::filesystem::path ships = root() / installed_data / "ships.png";
     const std::string saved = read_file(ships);
     std::filesystem::remove(ships);
-    ProcessOutcome outcome = start_game(scratch / "elsewhere", {}, root() / installed_game).wait(exit_timeout);
+    ProcessOutcome outcome =
+        start_game(scratch() / "elsewhere", {}, native_game(root() / installed_game)).wait(exit_timeout);
     std::ofstream(ships, std::ios::binary) << saved;
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
     EXPECT_EQ(outcome.out, "");
