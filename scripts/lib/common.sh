@@ -9,6 +9,10 @@ readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-me
                          libgtest-dev libbenchmark-dev)
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick)
+# The package tests make a .deb (dpkg-shlibdeps), check the desktop entry and
+# unpack the Windows zip.
+# shellcheck disable=SC2034
+readonly package_test_packages=(dpkg-dev desktop-file-utils unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 
