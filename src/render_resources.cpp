@@ -2,6 +2,7 @@
 #include "render_resources.h"
 
 #include <cstdio>
+#include <string>
 
 #include "frame.h"
 #include "texture.h"
@@ -18,13 +19,22 @@ void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
     delete buffer;
 }
 
-bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name)
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name, TexelExtent needed)
 {
     buffer.texture = load_texture(file_name);
-    if (buffer.texture.handle.name != 0) return true;
-    std::fprintf(stderr, "Couldn't load %s%.*s.\n", data_folder, static_cast<int>(file_name.size()),
-                 file_name.data());
-    return false;
+    const Texture& texture = buffer.texture;
+    std::string path = data_path(file_name);
+    if (texture.handle.name == 0) {
+        std::fprintf(stderr, "Couldn't load %s.\n", path.c_str());
+        return false;
+    }
+    if (texture.width < needed.width || texture.height < needed.height) {
+        std::fprintf(stderr, "%s is %d x %d; it must be at least %d x %d.\n", path.c_str(),
+                     static_cast<int>(texture.width), static_cast<int>(texture.height),
+                     static_cast<int>(needed.width), static_cast<int>(needed.height));
+        return false;
+    }
+    return true;
 }
 
 void release_debug_sprites()
@@ -36,10 +46,10 @@ namespace {
 
 bool load_render_textures(RenderState& render)
 {
-    return load_buffer_texture(render.background_sprites, "background.png") &&
-           load_buffer_texture(render.ship_sprites, "ships.png") &&
-           load_buffer_texture(render.bullet_sprites, "bullets.png") &&
-           load_buffer_texture(render.font_sprites, "font-8x8.png");
+    return load_buffer_texture(render.background_sprites, "background.png", background_extent) &&
+           load_buffer_texture(render.ship_sprites, "ships.png", ships_extent) &&
+           load_buffer_texture(render.bullet_sprites, "bullets.png", bullets_extent) &&
+           load_buffer_texture(render.font_sprites, "font-8x8.png", font_extent);
 }
 
 } // namespace
@@ -47,7 +57,7 @@ bool load_render_textures(RenderState& render)
 RenderResources::RenderResources()
 {
     debug_sprites.reset(new SpriteBuffer);
-    if (!load_buffer_texture(*debug_sprites, "debug.png")) return;
+    if (!load_buffer_texture(*debug_sprites, "debug.png", {0, 0})) return;
     render.emplace();
     CHECK_GL_NO_ERROR();
     if (!load_render_textures(*render)) {

@@ -116,11 +116,12 @@ struct ImageFile {
     const char* name;
     int width, height;
 };
-// In the order the set-up reads them, each of its own size.
+// In the order the set-up reads them, each of its own size: the smallest
+// that holds the sprites the game takes from it.
 constexpr ImageFile images[] = {{"debug.png", 3, 5},
-                                {"background.png", 24, 12},
-                                {"ships.png", 64, 128},
-                                {"bullets.png", 16, 8},
+                                {"background.png", 22, 10},
+                                {"ships.png", 58, 126},
+                                {"bullets.png", 14, 13},
                                 {"font-8x8.png", 128, 48}};
 
 void write_png(const std::filesystem::path& path, int width, int height)

@@ -339,7 +339,9 @@ TEST_F(TextureLoad, CallsInOrderWithTheirArguments)
         {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}, {}},
         {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE}, {}},
         {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}, {}},
+        {"glGetIntegerv", {GL_MAX_TEXTURE_SIZE}, {}},
         {"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA8, example_count, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE}, {}},
+        {"glGetError", {}, {}},
     };
     EXPECT_EQ(fake.calls, expected);
     ASSERT_EQ(fake.texture_uploads.size(), 1u);
