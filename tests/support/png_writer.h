@@ -39,6 +39,31 @@ inline std::string png_header(std::uint32_t width, std::uint32_t height, int bit
     return header;
 }
 
+// The signature, IHDR, one IDAT chunk, IEND.
+inline std::string png_file(std::string_view header, std::string_view image_data)
+{
+    std::string file(png_signature);
+    put_chunk(file, "IHDR", header);
+    put_chunk(file, "IDAT", image_data);
+    put_chunk(file, "IEND", "");
+    return file;
+}
+
+// An 8-bit grey PNG of the given size, every pixel mid-grey.
+inline std::string grey_png(std::uint32_t width, std::uint32_t height)
+{
+    std::string row = '\0' + std::string(width, '\x80');  // filter 0, then the pixels
+    std::string rows;
+    for (std::uint32_t y = 0; y < height; ++y) rows += row;
+    std::string data(compressBound(static_cast<uLong>(rows.size())), '\0');
+    auto length = static_cast<uLongf>(data.size());
+    compress(reinterpret_cast<Bytef*>(data.data()), &length, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    data.resize(length);
+
+    return png_file(png_header(width, height, 8, 0, false), data);
+}
+
 // An 8-bit RGBA PNG of the given size whose one IDAT chunk is a valid zlib
 // stream of `inflated_mib` MiB of zeros. One MiB is deflated once, ending on
 // a full flush so that it refers to nothing before it, and repeated: some
@@ -66,9 +91,5 @@ inline std::string inflation_bomb(std::uint32_t width, std::uint32_t height, std
     std::uint64_t length = static_cast<std::uint64_t>(inflated_mib) * mib;
     put_u32(data, static_cast<std::uint32_t>(length % 65521 << 16 | 1));
 
-    std::string file(png_signature);
-    put_chunk(file, "IHDR", png_header(width, height, 8, 6, false));
-    put_chunk(file, "IDAT", data);
-    put_chunk(file, "IEND", "");
-    return file;
+    return png_file(png_header(width, height, 8, 6, false), data);
 }
