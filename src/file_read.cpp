@@ -18,7 +18,7 @@
 namespace {
 
 // An open descriptor and the size the file had when it was opened.
-struct OpenFile {
+struct OpenedFile {
     int fd = -1;
     std::int64_t size = 0;
 };
@@ -35,11 +35,11 @@ std::wstring wide_path(const std::string& path)
 }
 
 // Devices such as CON or NUL open like files; the open descriptor tells.
-OpenFile open_regular_file(const std::string& path)
+OpenedFile open_regular_file(const std::string& path)
 {
     std::wstring wide = wide_path(path);
     if (wide.empty()) return {};
-    OpenFile file{_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT)};
+    OpenedFile file{_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT)};
     if (file.fd < 0) return {};
     struct _stat64 status;
     if (_fstat64(file.fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
@@ -65,11 +65,11 @@ void close_file(int fd)
 // and again once open, since the name may meanwhile lead somewhere else.
 // Opening a FIFO waits for a writer unless it is opened non-blocking; a
 // regular file reads the same either way, but the flag is cleared again.
-OpenFile open_regular_file(const std::string& path)
+OpenedFile open_regular_file(const std::string& path)
 {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    OpenFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    OpenedFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (file.fd < 0) return {};
     int flags = fcntl(file.fd, F_GETFL);
     if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
@@ -103,7 +103,7 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
 {
     // The C library stops at a NUL byte and would open some other, shorter name.
     if (path.find('\0') != std::string::npos) return std::nullopt;
-    OpenFile file = open_regular_file(path);
+    OpenedFile file = open_regular_file(path);
     if (file.fd < 0) return std::nullopt;
     FileClose closer{file.fd};
     if (file.size < 0 || static_cast<std::uint64_t>(file.size) > max_bytes) return std::nullopt;

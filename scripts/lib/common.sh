@@ -23,7 +23,7 @@ ensure_packages() {
     run_as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
+build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev zlib1g-dev
                 libgtest-dev libbenchmark-dev)
 window_test_packages=(xvfb xauth xdotool imagemagick)
 
