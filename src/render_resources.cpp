@@ -57,7 +57,7 @@ bool load_render_textures(RenderState& render)
 RenderResources::RenderResources()
 {
     debug_sprites.reset(new SpriteBuffer);
-    if (!load_buffer_texture(*debug_sprites, "debug.png", {0, 0})) return;
+    if (!load_buffer_texture(*debug_sprites, "debug.png", debug_extent)) return;
     render.emplace();
     CHECK_GL_NO_ERROR();
     if (!load_render_textures(*render)) {

@@ -76,8 +76,8 @@ constexpr TexelExtent extent_holding(std::initializer_list<TexelRect> rects, Tex
     return extent_holding(std::span<const TexelRect>(rects.begin(), rects.size()), extent);
 }
 
-// What each image must hold for the game to draw from it. debug.png needs
-// nothing: the game itself draws nothing from it.
+// What each image must hold for the game to draw from it.
+constexpr TexelExtent debug_extent{0, 0};  // the game itself draws nothing from debug.png
 constexpr TexelExtent ships_extent = extent_holding(
     debris_sprites, extent_holding({player_body, player_thrust, player_brake, enemy_body, enemy_first_light,
                                     enemy_second_light, shield_flash}));

@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include <stb_image.h>
 
@@ -21,8 +23,8 @@ struct PixelsFree {
 };
 using Pixels = std::unique_ptr<unsigned char, PixelsFree>;
 
-// A side the GL must take whatever it reports. A few header bytes can claim
-// an image of gigabytes, which is refused before any pixel is decoded.
+// Both sides within max_side. A few header bytes can claim an image of
+// gigabytes, which is refused before any pixel is decoded.
 bool usable_size(int width, int height, long long max_side)
 {
     // A BMP stored top row first reports a negative height in its header.
