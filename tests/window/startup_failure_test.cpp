@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/png_writer.h"
 #include "game_harness.h"
@@ -166,6 +168,8 @@ void write_data_without(const std::filesystem::path& data_dir, const std::string
 // passed the check and the pixels of the second were uploaded.
 TEST(StartupFailure, ImageArrivingThroughAPipe)
 {
+    if (!game_under_test().is_this_build())
+        GTEST_SKIP() << "Windows has no FIFOs: under Wine this would test Wine's file layer";
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
     std::filesystem::path pipe = folder.path / "data" / "ships.png";
@@ -185,6 +189,8 @@ TEST(StartupFailure, ImageArrivingThroughAPipe)
 
 // Images that decode but are too small for the rectangles the game draws
 // from them: they used to start and draw white squares and solid bars.
+// Another build (under Wine, over two seconds a start) takes the first case
+// only, to show that it says the same; the check is the same code.
 TEST(StartupFailure, ImageTooSmallForItsSprites)
 {
     struct Case {
@@ -192,10 +198,14 @@ TEST(StartupFailure, ImageTooSmallForItsSprites)
         std::uint32_t width, height;
         const char* message;
     };
-    for (const Case& c : {Case{"ships.png", 16, 16, "data/ships.png is 16 x 16; it must be at least 58 x 126.\n"},
-                          Case{"ships.png", 1, 1, "data/ships.png is 1 x 1; it must be at least 58 x 126.\n"},
-                          Case{"font-8x8.png", 1, 1, "data/font-8x8.png is 1 x 1; it must be at least 128 x 48.\n"},
-                          Case{"bullets.png", 14, 12, "data/bullets.png is 14 x 12; it must be at least 14 x 13.\n"}}) {
+    const std::vector<Case> cases = {
+        {"ships.png", 16, 16, "data/ships.png is 16 x 16; it must be at least 58 x 126.\n"},
+        {"ships.png", 1, 1, "data/ships.png is 1 x 1; it must be at least 58 x 126.\n"},
+        {"font-8x8.png", 1, 1, "data/font-8x8.png is 1 x 1; it must be at least 128 x 48.\n"},
+        {"bullets.png", 14, 12, "data/bullets.png is 14 x 12; it must be at least 14 x 13.\n"},
+    };
+    std::size_t count = game_under_test().is_this_build() ? cases.size() : 1;
+    for (const Case& c : std::span(cases).first(count)) {
         SCOPED_TRACE(testing::Message() << c.file << " " << c.width << " x " << c.height);
         TempFolder folder;
         ASSERT_FALSE(folder.path.empty());
@@ -224,8 +234,9 @@ long run_game_for_peak_rss(const std::filesystem::path& working_dir, ProcessOutc
 // refused having been inflated only as far as a 1 x 1 image needs. Its peak
 // is set against that of a start-up that fails at the same file for want of
 // an image: what the bomb adds is the 2.4 MB file itself. Under the
-// sanitizers the game needs some 35 MB more from the start, so only the
-// difference is held to a bound there.
+// sanitizers the game needs some 35 MB more from the start, and under Wine
+// the process holds Wine too, so only the difference is held to a bound
+// there.
 TEST(StartupFailure, ImageInflatingToGigabytesPeaksUnder100MB)
 {
     auto peak_with_ships = [](const std::string& contents) {
@@ -246,7 +257,9 @@ TEST(StartupFailure, ImageInflatingToGigabytesPeaksUnder100MB)
     RecordProperty("peak_rss_bytes", std::to_string(bomb));
     EXPECT_LT(bomb, baseline + 16'000'000L);
 #ifndef __SANITIZE_ADDRESS__
-    EXPECT_LT(bomb, 100'000'000L);
+    if (game_under_test().is_this_build()) {
+        EXPECT_LT(bomb, 100'000'000L);
+    }
 #endif
 }
 
