@@ -185,7 +185,9 @@ bool png_data_fits_header(std::span<const std::uint8_t> file)
             count->feed(data);
             if (count->state == InflateCount::State::refused) return false;
         }
-        if (data.size() < length) break;
+        // The decoder fails on a chunk cut short, but only after making room
+        // for the length it claims.
+        if (data.size() < length) return false;
         pos += std::min<std::size_t>(data.size() + 4, file.size() - pos);  // the data and its CRC
     }
     return count && count->state == InflateCount::State::ended;
