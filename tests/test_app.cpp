@@ -89,17 +89,15 @@ int failed_check_line(const std::vector<GLenum>& errors)
             set_fixed_gl_state();
         },
         testing::Matcher<const std::string&>(new KeepText(&err)));
-    // Read without <regex>, whose std::function members GCC 12 takes for
-    // uninitialised under the sanitizers.
     const std::string report = "Assertion failed: glGetError() == GL_NO_ERROR, file src/app.cpp, line ";
     std::size_t at = err.find(report);
-    std::size_t number = at == std::string::npos ? std::string::npos : at + report.size();
-    std::size_t end = number == std::string::npos ? number : err.find_first_not_of("0123456789", number);
-    if (end == std::string::npos || end == number || err[end] != '\n') {
+    std::size_t digits = at == std::string::npos ? 0 : at + report.size();
+    std::size_t end = at == std::string::npos ? 0 : err.find_first_not_of("0123456789", digits);
+    if (at == std::string::npos || end == digits || end == std::string::npos || err[end] != '\n') {
         ADD_FAILURE() << "reported: " << err;
         return 0;
     }
-    return std::stoi(err.substr(number, end - number));
+    return std::stoi(err.substr(digits, end - digits));
 }
 
 // Each check point reports its own line of src/app.cpp: an error before the
