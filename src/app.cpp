@@ -1,8 +1,9 @@
 // Start-up and shutdown: the window and its context, the fixed GL state, then the run and its releases in order.
 #include "app.h"
 
-#include <cstdio>
+#include <string>
 
+#include "error_output.h"
 #include "gl_loader.h"
 #include "main_loop.h"
 #include "process.h"
@@ -12,7 +13,7 @@ namespace {
 
 bool fail(const char* message)
 {
-    std::fputs(message, stderr);
+    print_error(message);
     return false;
 }
 
@@ -88,12 +89,13 @@ void set_fixed_gl_state()
 int run_game(const GameOptions& options)
 {
     if (!init_window(options)) {
-        std::fputs("Failed to initialize window.\n", stderr);
+        print_error("Failed to initialize window.\n");
         return 1;
     }
     bool played = false;
     if (!window_fits_screen()) {
-        std::fprintf(stderr, "The screen is too small for a %d x %d window.\n", screen_width, screen_height);
+        print_error("The screen is too small for a " + std::to_string(screen_width) + " x " +
+                    std::to_string(screen_height) + " window.\n");
     } else {
         set_fixed_gl_state();
         played = play();
