@@ -1,4 +1,4 @@
-// The main loop: clock, ticks with the held controls, statistics, drawing, the buffer swap and the wait for the next frame.
+// The main loop: clock, ticks with the held controls, statistics, drawing, swap, the wait for the next frame.
 #include "main_loop.h"
 
 #include "controls.h"

@@ -1,4 +1,4 @@
-// The main loop: the fixed-step ticks, the frame statistics, one drawn frame per display refresh, until Escape, close or a stop request.
+// The main loop: fixed-step ticks, frame statistics, a frame per display refresh, until asked to end.
 #pragma once
 
 struct GameState;

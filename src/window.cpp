@@ -1,4 +1,4 @@
-// The window layer over GLFW 3: opening the window, swapping, waiting, keys, gamepads, the clock, and terminating on every way out.
+// The window layer over GLFW 3: the window, swaps, waits, keys, gamepads, the clock, the end on every way out.
 #include "window.h"
 
 #include <algorithm>
