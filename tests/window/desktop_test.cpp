@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -355,13 +356,44 @@ protected:
     }
 };
 
-// Wine turns SIGINT into the console's Ctrl+C event.
-TEST_F(UnderWine, CtrlCEndsTheGameTheNormalWay)
+// The process whose environment holds the entry and whose program is the
+// named file: a program started on behalf of this test by another one.
+pid_t marked_process(const std::string& entry, const std::string& file_name)
 {
-    ChildProcess game = start_game(source_dir);
-    wait_for_first_frame(game, "first-frame");
-    kill(game.pid, SIGINT);
-    expect_silent_end(game.wait(exit_timeout), 128 + SIGINT);
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        std::string name = dir.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string environment = read_file(dir.path() / "environ");
+        std::string command = read_file(dir.path() / "cmdline");
+        std::string program = command.substr(0, command.find('\0'));
+        program = program.substr(program.find_last_of("\\/") + 1);
+        const std::string nul(1, '\0');
+        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+// The Windows build is a GUI program: it has a console only when a console
+// program starts it, as cmd does here, and Wine turns SIGINT into that
+// console's Ctrl+C event.
+TEST_F(UnderWine, CtrlCInTheConsoleEndsTheGameTheNormalWay)
+{
+    const GameCommand& game = game_under_test();
+    std::string windows_path = "Z:" + game.executable.string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    GameCommand from_console{game.launcher, windows_path};
+    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    const std::string marker = "SHIELDFALL_CONSOLE_TEST=" + std::to_string(getpid());
+
+    ChildProcess console = start_game(source_dir, {{"SHIELDFALL_CONSOLE_TEST", std::to_string(getpid())}},
+                                      from_console);
+    wait_for_first_frame(console, "first-frame");
+    pid_t pid = marked_process(marker, game.executable.filename().string());
+    ASSERT_GT(pid, 0) << "no process of " << game.executable.filename() << " with " << marker;
+    kill(pid, SIGINT);
+    // cmd ends with the status of the program it ran.
+    expect_silent_end(console.wait(exit_timeout), 128 + SIGINT);
 }
 
 TEST_F(UnderWine, WindowedOpensADecoratedWindowThatEndsOnEscape)
