@@ -22,35 +22,6 @@ std::uint32_t bits(float f)
     return std::bit_cast<std::uint32_t>(f);
 }
 
-// Arguments where mistakes would show: zeros, the smallest and largest
-// floats, around multiples of pi/4 where the quadrant changes, powers of two
-// up to the largest, and the arguments of the game's sweep whose exact
-// cosine or sine comes closest to a midpoint between two floats.
-std::vector<float> edge_arguments()
-{
-    std::vector<float> args = {0.0f,
-                               -0.0f,
-                               std::numeric_limits<float>::denorm_min(),
-                               -std::numeric_limits<float>::denorm_min(),
-                               std::numeric_limits<float>::min(),
-                               std::numeric_limits<float>::max(),
-                               -std::numeric_limits<float>::max(),
-                               0x1.921fb4p-1f,
-                               0x1.921fb6p-1f,
-                               player_turn_angle,
-                               0x1.20ffccp-7f,
-                               0x1.e7061ep-2f,
-                               16367173.0f * 0x1p72f};
-    for (int k = -8; k <= 8; ++k) {
-        float x = static_cast<float>(k) * 0.78539816f;
-        args.push_back(x);
-        args.push_back(std::nextafter(x, 100.0f));
-        args.push_back(std::nextafter(x, -100.0f));
-    }
-    for (int e = -149; e < 128; ++e) args.push_back(std::ldexp(1.0f, e));
-    return args;
-}
-
 } // namespace
 
 // The same function, worked out by the compiler and by the machine.
@@ -109,6 +80,36 @@ TEST(Trig, InfinitiesAndNaNGiveNaN)
 #if SHIELDFALL_HAVE_MPFR
 
 namespace {
+
+// Arguments where mistakes would show: zeros, the smallest and largest
+// floats, around multiples of pi/4 where the quadrant changes, powers of two
+// up to the largest, and the arguments of the game's sweep whose exact
+// cosine or sine comes closest to a midpoint between two floats.
+std::vector<float> edge_arguments()
+{
+    std::vector<float> args = {0.0f,
+                               -0.0f,
+                               std::numeric_limits<float>::denorm_min(),
+                               -std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::max(),
+                               -std::numeric_limits<float>::max(),
+                               0x1.921fb4p-1f,
+                               0x1.921fb6p-1f,
+                               player_turn_angle,
+                               0x1.20ffccp-7f,
+                               0x1.e7061ep-2f,
+                               16367173.0f * 0x1p72f};
+    for (int k = -8; k <= 8; ++k) {
+        float x = static_cast<float>(k) * 0.78539816f;
+        args.push_back(x);
+        args.push_back(std::nextafter(x, 100.0f));
+        args.push_back(std::nextafter(x, -100.0f));
+    }
+    for (int e = -149; e < 128; ++e) args.push_back(std::ldexp(1.0f, e));
+    return args;
+}
+
 
 // Counts the arguments whose cosine or sine differs from MPFR's in any bit,
 // the sign of zero included, and names the first few.

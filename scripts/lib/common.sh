@@ -23,8 +23,8 @@ ensure_packages() {
     run_as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
-                libgtest-dev libbenchmark-dev)
+build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev libxxhash-dev
+                libgtest-dev libbenchmark-dev libmpfr-dev)
 window_test_packages=(xvfb xauth xdotool imagemagick)
 
 # configure_and_build DIR [cmake options...]
