@@ -1,3 +1,4 @@
+// The floor a frame's star field is measured against, and the star field beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

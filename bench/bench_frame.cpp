@@ -1,3 +1,4 @@
+// Benchmarks of whole frames.
 #include <benchmark/benchmark.h>
 
 #include "fake_gl.h"

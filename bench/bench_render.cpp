@@ -1,3 +1,4 @@
+// Benchmarks of quad writing and drawing through the fake table.
 #include <benchmark/benchmark.h>
 
 #include <array>

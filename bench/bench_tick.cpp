@@ -1,3 +1,4 @@
+// Benchmarks of the world's tick.
 #include <benchmark/benchmark.h>
 
 #include "world.h"

@@ -1,3 +1,4 @@
+// The heaviest world the benchmarks draw: every list near its largest.
 #pragma once
 
 #include "pilot.h"

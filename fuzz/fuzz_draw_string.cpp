@@ -1,3 +1,4 @@
+// Fuzz target: draw_string with arbitrary bytes and font geometry.
 #include <cstdint>
 
 #include "check.h"

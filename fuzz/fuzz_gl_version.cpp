@@ -1,3 +1,4 @@
+// Fuzz target: reading arbitrary GL version strings.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

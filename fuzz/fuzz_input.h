@@ -1,3 +1,4 @@
+// Splitting a fuzz input into the values a target needs.
 #pragma once
 
 #include <cstddef>

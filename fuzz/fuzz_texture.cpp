@@ -1,3 +1,4 @@
+// Fuzz target: loading a texture from arbitrary file contents.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

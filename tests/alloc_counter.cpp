@@ -1,3 +1,4 @@
+// Counting every allocation of the process, for the tests that show a path allocates nothing.
 #include "alloc_counter.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// A count of the allocations made so far, for the no-allocation tests.
 #pragma once
 
 #include <cstddef>

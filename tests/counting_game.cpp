@@ -1,3 +1,4 @@
+// The game with its allocations counted, reported at exit, for the real-window allocation test.
 #include <cstdio>
 #include <cstdlib>
 

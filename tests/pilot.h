@@ -1,3 +1,4 @@
+// A deterministic stand-in player for long runs.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Small helpers shared by the simulation tests.
 #pragma once
 
 #include <bit>

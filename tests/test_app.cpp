@@ -1,3 +1,4 @@
+// Tests of start-up and shutdown: the fixed GL state, the render resources and their order.
 #include <gtest/gtest.h>
 
 #include <bit>

@@ -1,3 +1,4 @@
+// Tests of the player's ship, the enemy ships, bullets, hits and debris.
 #include <gtest/gtest.h>
 
 #include <algorithm>

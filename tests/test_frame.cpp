@@ -1,3 +1,4 @@
+// Tests of frame composition: the HUD numbers, the buffers filled and drawn back to front.
 #include <gtest/gtest.h>
 
 #include <cfloat>

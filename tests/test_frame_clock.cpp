@@ -1,3 +1,4 @@
+// Tests of the fixed-step clock: the frame-time ring, the accumulator and the statistics.
 #include <gtest/gtest.h>
 
 #include <algorithm>

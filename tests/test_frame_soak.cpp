@@ -1,3 +1,4 @@
+// A long soak of frames composed through the recording table.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of fixed-point positions, wrap arithmetic, truncation and the screen transform.
 #include <gtest/gtest.h>
 
 #include <cmath>

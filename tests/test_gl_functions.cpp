@@ -1,3 +1,4 @@
+// Tests of the GL table's lookups, its load and the version test.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the MT19937 engine against its published outputs and of the two draws.
 #include <gtest/gtest.h>
 
 #include <random>

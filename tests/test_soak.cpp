@@ -1,3 +1,4 @@
+// A long soak of ticks: the world's invariants and its allocations.
 #include <gtest/gtest.h>
 
 #include <algorithm>

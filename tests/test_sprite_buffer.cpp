@@ -1,3 +1,4 @@
+// Tests of sprite buffers: quads, the shared indices, the draw calls and GL lifetimes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

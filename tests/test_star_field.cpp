@@ -1,3 +1,4 @@
+// Tests of the star field against the tile rule, worked examples and the layer layout.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of bitmap text: glyph cells, layout and characters the font lacks.
 #include <gtest/gtest.h>
 
 #include <algorithm>

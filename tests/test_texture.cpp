@@ -1,3 +1,4 @@
+// Tests of texture loading: decoding, premultiplying, uploading, failing cleanly.
 #include <gtest/gtest.h>
 
 #include <array>

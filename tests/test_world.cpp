@@ -1,3 +1,4 @@
+// Tests of the world's set-up and the order of its tick.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -59,6 +59,8 @@ struct ChildProcess {
     bool running();
     // Waits up to the timeout; then kills it and reports a time-out.
     ProcessOutcome wait(Seconds timeout);
+    // Asks it to end (SIGTERM), then waits as wait does.
+    ProcessOutcome terminate(Seconds grace);
     void kill_and_reap();
 };
 

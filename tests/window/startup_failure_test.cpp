@@ -16,11 +16,13 @@ namespace {
 const std::array<const char*, 5> image_files = {"debug.png", "background.png", "ships.png", "bullets.png",
                                                 "font-8x8.png"};
 
+// The expected messages are written with "\n": as_printed gives them the
+// line endings of the game under test.
 void expect_failed_start(const ProcessOutcome& outcome, const std::string& expected_err)
 {
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, expected_err);
+    EXPECT_EQ(outcome.err, game_under_test().as_printed(expected_err));
 }
 
 // A fresh folder, removed with everything in it at the end of the test.
