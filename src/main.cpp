@@ -1,7 +1,17 @@
-// The entry function: runs the game and returns its exit status.
-#include "app.h"
+// The entry function: the command line, then the game, or the verification of a recording without a window.
+#include <cstdio>
 
-int main()
+#include "app.h"
+#include "options.h"
+#include "verify.h"
+
+int main(int argc, char** argv)
 {
-    return run_game();
+    CommandLine line = parse_command_line(argc, argv);
+    switch (line.action) {
+    case ProgramAction::usage_error: std::fputs(usage_error_line(line).c_str(), stderr); return 2;
+    case ProgramAction::verify: return verify_recording(line.verify_file);
+    case ProgramAction::play: break;
+    }
+    return run_game(line.game);
 }
