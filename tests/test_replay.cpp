@@ -487,7 +487,7 @@ TEST(CommittedRecordings, PlayBackToTheirRecordedDigests)
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(SHIELDFALL_SOURCE_DIR "/tests/data"))
         if (entry.path().extension() == ".sfr") files.push_back(entry.path());
-    ASSERT_GE(files.size(), 1u);
+    ASSERT_GE(files.size(), 2u);
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         Recording recording;
