@@ -63,11 +63,18 @@ void write_engine(DigestWriter& out, const Mt19937& rng)
     for (int i = 0; i < Mt19937::state_size; ++i) out.u32(ahead.next());
 }
 
+// Every entity record begins with these members, in this order.
+template <class Entity>
+void write_motion(DigestWriter& out, const Entity& e)
+{
+    out.pos(e.pos);
+    out.vec(e.vel);
+    out.vec(e.heading);
+}
+
 void write_player(DigestWriter& out, const PlayerShip& p)
 {
-    out.pos(p.pos);
-    out.vec(p.vel);
-    out.vec(p.heading);
+    write_motion(out, p);
     out.vec(p.spin);
     out.i32(p.fire_cooldown);
     out.u32(p.anim_flags);
@@ -75,9 +82,7 @@ void write_player(DigestWriter& out, const PlayerShip& p)
 
 void write_ship(DigestWriter& out, const Ship& s)
 {
-    out.pos(s.pos);
-    out.vec(s.vel);
-    out.vec(s.heading);
+    write_motion(out, s);
     out.vec(s.spin);
     out.i32(s.hull);
     out.i32(s.max_hull);
@@ -92,17 +97,13 @@ void write_ship(DigestWriter& out, const Ship& s)
 
 void write_bullet(DigestWriter& out, const Bullet& b)
 {
-    out.pos(b.pos);
-    out.vec(b.vel);
-    out.vec(b.heading);
+    write_motion(out, b);
     out.i32(b.life);
 }
 
 void write_fragment(DigestWriter& out, const Debris& d)
 {
-    out.pos(d.pos);
-    out.vec(d.vel);
-    out.vec(d.heading);
+    write_motion(out, d);
     out.vec(d.spin);
     out.i32(d.rect.x);
     out.i32(d.rect.y);

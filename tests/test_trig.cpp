@@ -129,6 +129,15 @@ struct AgainstMpfr {
     AgainstMpfr(const AgainstMpfr&) = delete;
     AgainstMpfr& operator=(const AgainstMpfr&) = delete;
 
+    // No wrong result, and the margin that the correct rounding rests on:
+    // the results stand at least 2^-29 of a spacing from float midpoints
+    // (the closest the sweep found), far beyond an error of 2^-100.
+    void expect_all_right() const
+    {
+        EXPECT_EQ(wrong, 0);
+        EXPECT_LT(worst_error, 0x1p-100);
+    }
+
     void measure_error(float x, bool want_sine)
     {
         float magnitude = std::fabs(x);
@@ -169,10 +178,7 @@ TEST(Trig, EdgeArgumentsAreCorrectlyRounded)
         check.check(x);
         check.check(-x);
     }
-    EXPECT_EQ(check.wrong, 0);
-    // Where the results stand from float midpoints (2^-29 of a spacing at the
-    // closest the sweep found) rests on this margin.
-    EXPECT_LT(check.worst_error, 0x1p-100);
+    check.expect_all_right();
 }
 
 // A sample of what the game computes: random_float draws through the three
@@ -187,8 +193,7 @@ TEST(Trig, SampledGameArgumentsAreCorrectlyRounded)
         check.check(ship_spin_angle(u));
         check.check(debris_spin_angle(u));
     }
-    EXPECT_EQ(check.wrong, 0);
-    EXPECT_LT(check.worst_error, 0x1p-100);
+    check.expect_all_right();
 }
 
 TEST(Trig, SampledFloatsFromMinusPiToTwoPiAreCorrectlyRounded)
@@ -208,8 +213,7 @@ TEST(Trig, SampledFloatsFromMinusPiToTwoPiAreCorrectlyRounded)
         float any = std::bit_cast<float>(rng.next());
         if (std::isfinite(any)) check.check(any);
     }
-    EXPECT_EQ(check.wrong, 0);
-    EXPECT_LT(check.worst_error, 0x1p-100);
+    check.expect_all_right();
 }
 
 #endif
