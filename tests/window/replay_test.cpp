@@ -28,14 +28,9 @@ std::string recording_path(std::string_view suffix)
     return file.string();
 }
 
-ProcessOutcome run_to_end(const GameCommand& game, std::string_view name)
+ProcessOutcome run_to_end(const GameCommand& game)
 {
-    return run({.argv = game.argv(),
-                .working_dir = source_dir,
-                .env = {},
-                .out_path = artifact_path(std::string(name) + ".stdout"),
-                .err_path = artifact_path(std::string(name) + ".stderr")},
-               exit_timeout);
+    return start_game(source_dir, {}, game).wait(exit_timeout);
 }
 
 // --verify by this build's own game and by the game under test (the
@@ -46,7 +41,7 @@ void expect_verified(const std::string& file, std::string_view verdict)
     native.arguments = {"--verify", file};
     for (const GameCommand& verifier : {native, game_with({"--verify", file})}) {
         SCOPED_TRACE(verifier.describe());
-        ProcessOutcome outcome = run_to_end(verifier, ".verify");
+        ProcessOutcome outcome = run_to_end(verifier);
         EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
         EXPECT_EQ(outcome.out.rfind(file + ": ", 0), 0u) << outcome.out;
         EXPECT_NE(outcome.out.find(verdict), std::string::npos) << outcome.out;
@@ -102,7 +97,7 @@ TEST(Replay, EndsByItselfAfterTheLastTickAtSixtyTicksASecond)
 {
     std::string file = idle_recording(".sfr", 150);
     auto start = std::chrono::steady_clock::now();
-    ProcessOutcome outcome = run_to_end(game_with({"--replay", file}), ".game");
+    ProcessOutcome outcome = run_to_end(game_with({"--replay", file}));
     Seconds took = std::chrono::steady_clock::now() - start;
     expect_clean_exit(outcome);
     // 150 ticks at 60 a second are 2.5 s of play.
@@ -125,7 +120,7 @@ TEST(Replay, ABadRecordingIsNamedBeforeAnyWindowOpens)
 {
     std::string file = recording_path(".sfr");
     std::ofstream(file) << "not a recording\n";
-    ProcessOutcome outcome = run_to_end(game_with({"--replay", file}), ".game");
+    ProcessOutcome outcome = run_to_end(game_with({"--replay", file}));
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
     EXPECT_EQ(outcome.err, game_under_test().as_printed(file + ": not a shieldfall recording\n"));
 }
