@@ -1,9 +1,8 @@
 // Start-up and shutdown: the window and its context, the fixed GL state, then the run and its releases in order.
 #include "app.h"
 
-#include <cstdio>
-
 #include "digest.h"
+#include "error_output.h"
 #include "gl_loader.h"
 #include "main_loop.h"
 #include "replay.h"
@@ -11,9 +10,9 @@
 
 namespace {
 
-bool fail(const char* message)
+bool fail(std::string_view message)
 {
-    std::fputs(message, stderr);
+    print_error(message);
     return false;
 }
 
@@ -27,10 +26,10 @@ bool play(const GameOptions& options, ReplayCursor* replay)
     ReplayWriter recording;
     std::string error;
     bool recorded = !options.record_file.empty();
-    if (recorded && !recording.open(options.record_file, error)) return fail((error + "\n").c_str());
+    if (recorded && !recording.open(options.record_file, error)) return fail(error + "\n");
     run_main_loop(session.world, *session.resources.render,
                   {.replay = replay, .recording = recorded ? &recording : nullptr});
-    if (recorded && !recording.finish(world_digest(session.world), error)) return fail((error + "\n").c_str());
+    if (recorded && !recording.finish(world_digest(session.world), error)) return fail(error + "\n");
     return true;
 }
 
@@ -100,12 +99,12 @@ int run_game(const GameOptions& options)
     std::string error;
     bool replaying = !options.replay_file.empty();
     if (replaying && !load_recording(options.replay_file, replayed, error)) {
-        fail((options.replay_file + ": " + error + "\n").c_str());
+        fail(options.replay_file + ": " + error + "\n");
         return 1;
     }
     ReplayCursor cursor(replayed);
     if (!init_window()) {
-        std::fputs("Failed to initialize window.\n", stderr);
+        print_error("Failed to initialize window.\n");
         return 1;
     }
     set_fixed_gl_state();

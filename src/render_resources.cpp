@@ -1,8 +1,10 @@
 // Creating, drawing and releasing the render resources, in the order the run needs them.
 #include "render_resources.h"
 
-#include <cstdio>
+#include <string>
 
+#include "data_folder.h"
+#include "error_output.h"
 #include "frame.h"
 #include "texture.h"
 #include "window.h"
@@ -18,13 +20,22 @@ void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
     delete buffer;
 }
 
-bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name)
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name, TexelExtent needed)
 {
     buffer.texture = load_texture(file_name);
-    if (buffer.texture.handle.name != 0) return true;
-    std::fprintf(stderr, "Couldn't load %s%.*s.\n", data_folder, static_cast<int>(file_name.size()),
-                 file_name.data());
-    return false;
+    const Texture& texture = buffer.texture;
+    std::string path = data_path(file_name);
+    if (texture.handle.name == 0) {
+        print_error("Couldn't load " + path + ".\n");
+        return false;
+    }
+    if (texture.width < needed.width || texture.height < needed.height) {
+        print_error(path + " is " + std::to_string(texture.width) + " x " + std::to_string(texture.height) +
+                    "; it must be at least " + std::to_string(needed.width) + " x " +
+                    std::to_string(needed.height) + ".\n");
+        return false;
+    }
+    return true;
 }
 
 void release_debug_sprites()
@@ -34,20 +45,35 @@ void release_debug_sprites()
 
 namespace {
 
+// Points the texture loader at the first data folder that exists, or says
+// where it looked.
+bool use_first_data_folder()
+{
+    std::vector<std::string> candidates = default_data_folder_candidates();
+    std::optional<std::string> found = first_existing_folder(candidates);
+    if (!found) {
+        print_error(no_data_folder_message(candidates));
+        return false;
+    }
+    data_folder = *found;
+    return true;
+}
+
 bool load_render_textures(RenderState& render)
 {
-    return load_buffer_texture(render.background_sprites, "background.png") &&
-           load_buffer_texture(render.ship_sprites, "ships.png") &&
-           load_buffer_texture(render.bullet_sprites, "bullets.png") &&
-           load_buffer_texture(render.font_sprites, "font-8x8.png");
+    return load_buffer_texture(render.background_sprites, "background.png", background_extent) &&
+           load_buffer_texture(render.ship_sprites, "ships.png", ships_extent) &&
+           load_buffer_texture(render.bullet_sprites, "bullets.png", bullets_extent) &&
+           load_buffer_texture(render.font_sprites, "font-8x8.png", font_extent);
 }
 
 } // namespace
 
 RenderResources::RenderResources()
 {
+    if (!use_first_data_folder()) return;
     debug_sprites.reset(new SpriteBuffer);
-    if (!load_buffer_texture(*debug_sprites, "debug.png")) return;
+    if (!load_buffer_texture(*debug_sprites, "debug.png", debug_extent)) return;
     render.emplace();
     CHECK_GL_NO_ERROR();
     if (!load_render_textures(*render)) {

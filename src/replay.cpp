@@ -1,13 +1,15 @@
 // The recording format: its bytes, the checked reading of a whole file, the playback, and the writing as the game goes.
 #include "replay.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "check.h"
+#include "file_read.h"
+#include "native_path.h"
 #include "version.h"
 
 namespace {
@@ -23,6 +25,8 @@ constexpr std::uint32_t run_keys_mask = 0x3f;
 constexpr InputBits controls_mask = input_left | input_right | input_up | input_down | input_fire;
 constexpr std::size_t block_check_size = 2;
 constexpr std::size_t trailer_size = 1 + 8 + 8 + 4;
+// Over 18,000 hours of held keys: anything larger is refused unread.
+constexpr std::size_t max_recording_bytes = std::size_t{256} << 20;
 
 // CRC-32 of IEEE 802.3 (reflected, polynomial 0xedb88320), continued from
 // the CRC of the bytes before, as zlib's crc32() does.
@@ -277,36 +281,33 @@ struct RecordingChecker {
     }
 };
 
-bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
+// Why a recording could not be read whole, for its line.
+std::string read_failure(const std::string& path)
 {
     std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        error = "cannot open: no such file";
-        return false;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        error = "not a regular file";
-        return false;
-    }
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    std::FILE* file = ec ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    bool whole = false;
+    std::filesystem::file_status status = std::filesystem::status(native_path(path), ec);
+    if (!std::filesystem::exists(status)) return "cannot open: no such file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    if (std::filesystem::file_size(native_path(path), ec) > max_recording_bytes)
+        return "larger than any recording (" + std::to_string(max_recording_bytes >> 20) + " MiB)";
+    return "cannot be read";
+}
+
+bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    std::optional<std::vector<std::uint8_t>> read;
     try {
-        bytes.resize(static_cast<std::size_t>(size));
-        whole = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        read = read_regular_file(path, max_recording_bytes);
     } catch (const std::bad_alloc&) {
-        error = "too large to read (" + std::to_string(size) + " bytes)";
-        std::fclose(file);
+        error = "too large to read into memory";
         return false;
     }
-    std::fclose(file);
-    if (!whole) error = "could not be read whole";
-    return whole;
+    if (!read) {
+        error = read_failure(path);
+        return false;
+    }
+    bytes = std::move(*read);
+    return true;
 }
 
 } // namespace
@@ -347,18 +348,13 @@ InputBits ReplayCursor::next()
     return run_keys;
 }
 
-ReplayWriter::~ReplayWriter()
-{
-    if (file != nullptr) std::fclose(file);
-}
-
 bool ReplayWriter::open(const std::string& file_path, std::string& error)
 {
     path = file_path;
     partial_path = file_path + std::string(partial_suffix);
-    file = std::fopen(partial_path.c_str(), "wb");
-    if (file == nullptr) {
-        error = partial_path + ": cannot create: " + std::strerror(errno);
+    file.open(native_path(partial_path), std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) {
+        error = partial_path + ": cannot be created";
         return false;
     }
     std::uint8_t header[sizeof magic + 2 + max_version_size];
@@ -369,7 +365,7 @@ bool ReplayWriter::open(const std::string& file_path, std::string& error)
     header[sizeof magic + 1] = static_cast<std::uint8_t>(version_size);
     std::memcpy(header + sizeof magic + 2, game_version, version_size);
     write(header, sizeof magic + 2 + version_size);
-    if (std::fflush(file) != 0) write_failed = true;
+    flush();
     return true;
 }
 
@@ -401,15 +397,20 @@ void ReplayWriter::write_block()
     std::uint8_t check[block_check_size];
     put_fixed(check, crc & 0xffffu, block_check_size);
     write(check, block_check_size);
-    if (std::fflush(file) != 0) write_failed = true;
+    flush();
     runs_size = 0;
     block_ticks = 0;
 }
 
 void ReplayWriter::write(const std::uint8_t* data, std::size_t size)
 {
-    if (std::fwrite(data, 1, size, file) != size) write_failed = true;
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     crc = crc_update(crc, data, size);
+}
+
+void ReplayWriter::flush()
+{
+    file.flush();
 }
 
 bool ReplayWriter::finish(std::uint64_t world_digest, std::string& error)
@@ -422,14 +423,13 @@ bool ReplayWriter::finish(std::uint64_t world_digest, std::string& error)
     write(trailer, trailer_size - 4);
     put_fixed(trailer + trailer_size - 4, crc, 4);
     write(trailer + trailer_size - 4, 4);
-    bool closed = std::fclose(file) == 0;
-    file = nullptr;
-    if (write_failed || !closed) {
+    file.close();
+    if (file.fail()) {
         error = partial_path + ": could not be written whole";
         return false;
     }
     std::error_code ec;
-    std::filesystem::rename(partial_path, path, ec);
+    std::filesystem::rename(native_path(partial_path), native_path(path), ec);
     if (ec) {
         error = partial_path + ": cannot be renamed to " + path + ": " + ec.message();
         return false;

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +66,10 @@ struct ReplayCursor {
 // header, every block is written and flushed as it fills (a second of
 // play), and finish() adds the last block and the trailer and renames the
 // file to FILE. A game that does not end normally leaves FILE.partial,
-// readable up to its last complete block. Nothing is allocated per tick.
+// readable up to its last complete block (the stream closes it unrenamed).
+// Nothing is allocated per tick. Paths are UTF-8.
 struct ReplayWriter {
-    std::FILE* file = nullptr;
+    std::ofstream file;
     std::string path;
     std::string partial_path;
     std::uint32_t crc = 0;           // running CRC-32 of everything written
@@ -79,13 +80,6 @@ struct ReplayWriter {
     InputBits run_keys = 0;
     std::uint32_t run_ticks = 0;
     std::uint64_t ticks = 0;
-    bool write_failed = false;
-
-    ReplayWriter() = default;
-    ReplayWriter(const ReplayWriter&) = delete;
-    ReplayWriter& operator=(const ReplayWriter&) = delete;
-    // Closes FILE.partial without renaming it.
-    ~ReplayWriter();
 
     // Creates FILE.partial and writes the header; false with error set when
     // it cannot (error then names the file).
@@ -101,4 +95,5 @@ private:
     void add_run(std::uint32_t length_code);
     void write_block();
     void write(const std::uint8_t* data, std::size_t size);
+    void flush();
 };

@@ -13,12 +13,11 @@ void play_recording(GameState& world, const Recording& recording)
     for (ReplayCursor cursor(recording); !cursor.done();) world.tick(cursor.next());
 }
 
-int verify_recording(const std::string& path)
+int verify_recording(const std::string& path, std::string& error)
 {
     Recording recording;
-    std::string error;
     if (!load_recording(path, recording, error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        error = path + ": " + error;
         return 1;
     }
     auto start = std::chrono::steady_clock::now();

@@ -13,5 +13,6 @@ void play_recording(GameState& world, const Recording& recording);
 // the world after them, the time they took, and whether the digest equals
 // the recorded one. Returns the exit status: 0 when it does, or when the
 // recording was cut short and holds none; 1 when it differs, or when the file
-// is not a good recording (said in one line on standard error instead).
-int verify_recording(const std::string& path);
+// is not a good recording: then nothing is printed and error holds the line
+// to print, "FILE: what is wrong".
+int verify_recording(const std::string& path, std::string& error);

@@ -457,9 +457,11 @@ TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        int status = verify_recording(c.file);
+        std::string error;
+        int status = verify_recording(c.file, error);
         std::string line = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, c.status) << c.file;
+        EXPECT_EQ(error, "");
         EXPECT_EQ(line.rfind(c.file + ": 400 ticks, digest " + digest_text + ", ", 0), 0u) << line;
         EXPECT_NE(line.find(c.verdict), std::string::npos) << line;
         EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
@@ -469,14 +471,16 @@ TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
     Bytes bytes = read_file(good);
     std::string cut = write_file("cut.sfr.partial", bytes.substr(0, bytes.size() - 30));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(verify_recording(cut), 0);
+    std::string error;
+    EXPECT_EQ(verify_recording(cut, error), 0);
     std::string line = testing::internal::GetCapturedStdout();
     EXPECT_EQ(line.rfind(cut + ": 360 ticks, digest ", 0), 0u) << line;
     EXPECT_NE(line.find("cut short, no recorded digest to compare with"), std::string::npos) << line;
 
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(verify_recording(path("missing.sfr")), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), path("missing.sfr") + ": cannot open: no such file\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(verify_recording(path("missing.sfr"), error), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(error, path("missing.sfr") + ": cannot open: no such file");
 }
 
 // tests/data/ holds recordings made by the Linux build and by the Windows

@@ -141,7 +141,10 @@ ChildProcess spawn(const Command& command)
         if (dir != nullptr && chdir(dir) != 0) _exit(126);
         redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
         redirect(STDOUT_FILENO, child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-        redirect(STDERR_FILENO, child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (child.err_path.empty())
+            close(STDERR_FILENO);
+        else
+            redirect(STDERR_FILENO, child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }

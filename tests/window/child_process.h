@@ -26,7 +26,7 @@ struct Command {
     std::filesystem::path working_dir; // empty: the test's own
     std::vector<EnvChange> env;
     std::filesystem::path out_path;
-    std::filesystem::path err_path;
+    std::filesystem::path err_path; // empty: the child starts with its standard error closed
 };
 
 struct ProcessOutcome {

@@ -111,9 +111,14 @@ bool GameCommand::is_this_build() const
     return launcher.empty() && executable == SHIELDFALL_EXE;
 }
 
+bool GameCommand::is_windows_program() const
+{
+    return ::is_windows_program(executable);
+}
+
 std::string GameCommand::as_printed(std::string_view text) const
 {
-    if (!is_windows_program(executable)) return std::string(text);
+    if (!is_windows_program()) return std::string(text);
     std::string result;
     for (char c : text) {
         if (c == '\n') result += '\r';
@@ -132,13 +137,25 @@ std::string GameCommand::describe() const
 const GameCommand& game_under_test()
 {
     static const GameCommand game{words(env_or("SHIELDFALL_GAME_LAUNCHER", "")),
-                                  env_or("SHIELDFALL_GAME_EXE", SHIELDFALL_EXE), {}};
+                                  env_or("SHIELDFALL_GAME_EXE", SHIELDFALL_EXE)};
     return game;
 }
 
 GameCommand native_game(const std::filesystem::path& executable)
 {
-    return {{}, executable, {}};
+    return {{}, executable};
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-window-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
 std::filesystem::path artifact_path(std::string_view suffix)

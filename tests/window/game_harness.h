@@ -23,12 +23,14 @@ const std::filesystem::path source_dir = SHIELDFALL_SOURCE_DIR;
 struct GameCommand {
     std::vector<std::string> launcher;
     std::filesystem::path executable;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments = {};
 
     std::vector<std::string> argv() const;
     // The build's own game, run directly: the game the native-only tests
     // (the counting build, say) are about.
     bool is_this_build() const;
+    // A Windows program (its file name ends in ".exe"), run through a launcher such as Wine.
+    bool is_windows_program() const;
     // Text as the game writes it on its standard streams. A Windows
     // program's C runtime writes them in text mode: "\n" arrives as "\r\n".
     std::string as_printed(std::string_view text) const;
@@ -52,6 +54,17 @@ GameCommand native_game(const std::filesystem::path& executable = SHIELDFALL_EXE
 // server to accept; keeps it from resetting between games. Fails the test
 // when there is no display to connect to.
 bool hold_display();
+
+// A fresh folder, removed with everything in it when this goes; path is
+// empty when it could not be made.
+struct TempFolder {
+    std::filesystem::path path;
+
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+};
 
 // A file for this test's artefacts: screenshots and the children's output.
 std::filesystem::path artifact_path(std::string_view suffix);
