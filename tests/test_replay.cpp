@@ -333,6 +333,12 @@ TEST_F(ReplayFiles, BadRecordingsAreNamedInOneLine)
     EXPECT_EQ(load_error(path("missing.sfr")), "cannot open: no such file");
     std::filesystem::create_directory(path("folder.sfr"));
     EXPECT_EQ(load_error(path("folder.sfr")), "not a regular file");
+#ifndef _WIN32
+    // Sparse here: no disk is filled. Refused by its size, unread.
+    std::string huge = write_file("huge.sfr", good.bytes);
+    std::filesystem::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
+    EXPECT_EQ(load_error(huge), "larger than any recording (256 MiB)");
+#endif
 }
 
 TEST_F(ReplayFiles, EveryTruncationIsRefusedUnlessThePartialFileEndsAfterABlock)
