@@ -1,25 +1,35 @@
 // Start-up and shutdown: the window and its context, the fixed GL state, then the run and its releases in order.
 #include "app.h"
 
+#include "digest.h"
 #include "error_output.h"
 #include "gl_loader.h"
 #include "main_loop.h"
+#include "replay.h"
 #include "window.h"
 
 namespace {
 
-bool fail(const char* message)
+bool fail(std::string_view message)
 {
     print_error(message);
     return false;
 }
 
-// Everything between the open window and its closing.
-bool play()
+// Everything between the open window and its closing. The recording file
+// is created once the game is ready to run, and completed by its normal
+// end, whatever ended the loop.
+bool play(const GameOptions& options, ReplayCursor* replay)
 {
     GameSession session;
     if (!session.ready()) return false;
-    run_main_loop(session.world, *session.resources.render);
+    ReplayWriter recording;
+    std::string error;
+    bool recorded = !options.record_file.empty();
+    if (recorded && !recording.open(options.record_file, error)) return fail(error + "\n");
+    run_main_loop(session.world, *session.resources.render,
+                  {.replay = replay, .recording = recorded ? &recording : nullptr});
+    if (recorded && !recording.finish(world_digest(session.world), error)) return fail(error + "\n");
     return true;
 }
 
@@ -82,14 +92,23 @@ void set_fixed_gl_state()
     CHECK_GL_NO_ERROR();
 }
 
-int run_game()
+int run_game(const GameOptions& options)
 {
+    // A recording to replay is read and checked whole before the window opens.
+    Recording replayed;
+    std::string error;
+    bool replaying = !options.replay_file.empty();
+    if (replaying && !load_recording(options.replay_file, replayed, error)) {
+        fail(options.replay_file + ": " + error + "\n");
+        return 1;
+    }
+    ReplayCursor cursor(replayed);
     if (!init_window()) {
         print_error("Failed to initialize window.\n");
         return 1;
     }
     set_fixed_gl_state();
-    bool played = play();
+    bool played = play(options, replaying ? &cursor : nullptr);
     window_close();
     window_terminate();
     return played ? 0 : 1;

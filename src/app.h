@@ -1,6 +1,7 @@
 // The program: opening the window, the fixed GL state, the run between start-up and shutdown.
 #pragma once
 
+#include "options.h"
 #include "render_resources.h"
 #include "world.h"
 
@@ -28,5 +29,8 @@ struct GameSession {
     bool ready() const { return resources.loaded(); }
 };
 
-// The whole program: start-up, main loop, shutdown. Returns the exit status.
-int run_game();
+// The whole game: start-up, main loop, shutdown, recording or replaying as
+// the options say. Returns the exit status: 0 after a normal end (a replay
+// ends after its last tick), 1 when the start-up fails or the recording
+// cannot be read or written.
+int run_game(const GameOptions& options = {});

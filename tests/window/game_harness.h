@@ -19,10 +19,11 @@ constexpr Seconds tool_timeout{30.0};
 const std::filesystem::path source_dir = SHIELDFALL_SOURCE_DIR;
 
 // How a game is started: the words of a launcher (none for a program of
-// this system), then the executable.
+// this system), then the executable, then its arguments.
 struct GameCommand {
     std::vector<std::string> launcher;
     std::filesystem::path executable;
+    std::vector<std::string> arguments = {};
 
     std::vector<std::string> argv() const;
     // The build's own game, run directly: the game the native-only tests
@@ -121,6 +122,14 @@ struct Screenshot {
 
 bool is_black(Rgb pixel);
 bool is_lit(Rgb pixel);
+
+// Pixels of the box that are black in the first picture and lit in the second.
+int newly_lit(const Screenshot& before, const Screenshot& after, Box box);
+
+// Bullets fired along the start heading (1, 0) fly right from the centre,
+// each a streak of 13 x 3 pixels.
+constexpr Box bullet_lane{340, 236, 640, 245};
+constexpr int bullet_pixels = 13 * 3;
 
 // The whole screen, saved as this test's artefact "<name>.png".
 Screenshot take_screenshot(std::string_view name);
