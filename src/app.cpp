@@ -3,26 +3,36 @@
 
 #include <string>
 
+#include "digest.h"
 #include "error_output.h"
 #include "gl_loader.h"
 #include "main_loop.h"
 #include "process.h"
+#include "replay.h"
 #include "window.h"
 
 namespace {
 
-bool fail(const char* message)
+bool fail(std::string_view message)
 {
     print_error(message);
     return false;
 }
 
-// Everything between the open window and its closing.
-bool play()
+// Everything between the open window and its closing. The recording file
+// is created once the game is ready to run, and completed by its normal
+// end, whatever ended the loop.
+bool play(const GameOptions& options, ReplayCursor* replay)
 {
     GameSession session;
     if (!session.ready()) return false;
-    run_main_loop(session.world, *session.resources.render);
+    ReplayWriter recording;
+    std::string error;
+    bool recorded = !options.record_file.empty();
+    if (recorded && !recording.open(options.record_file, error)) return fail(error + "\n");
+    run_main_loop(session.world, *session.resources.render,
+                  {.replay = replay, .recording = recorded ? &recording : nullptr});
+    if (recorded && !recording.finish(world_digest(session.world), error)) return fail(error + "\n");
     return true;
 }
 
@@ -88,6 +98,15 @@ void set_fixed_gl_state()
 
 int run_game(const GameOptions& options)
 {
+    // A recording to replay is read and checked whole before the window opens.
+    Recording replayed;
+    std::string error;
+    bool replaying = !options.replay_file.empty();
+    if (replaying && !load_recording(options.replay_file, replayed, error)) {
+        fail(options.replay_file + ": " + error + "\n");
+        return 1;
+    }
+    ReplayCursor cursor(replayed);
     if (!init_window(options)) {
         print_error("Failed to initialize window.\n");
         return 1;
@@ -98,7 +117,7 @@ int run_game(const GameOptions& options)
                     std::to_string(screen_height) + " window.\n");
     } else {
         set_fixed_gl_state();
-        played = play();
+        played = play(options, replaying ? &cursor : nullptr);
     }
     window_close();
     window_terminate();

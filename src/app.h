@@ -30,7 +30,9 @@ struct GameSession {
     bool ready() const { return resources.loaded(); }
 };
 
-// The whole game: start-up, main loop, shutdown. Returns the exit status: 0
-// after Escape or a closed window, 128 + the signal's number after a stop
-// request, 1 when the start-up fails.
+// The whole game: start-up, main loop, shutdown, recording or replaying as
+// the options say. Returns the exit status: 0 after a normal end (Escape, a
+// closed window, the last tick of a replay), 128 + the signal's number after
+// a stop request, 1 when the start-up fails or the recording cannot be read
+// or written.
 int run_game(const GameOptions& options = {});

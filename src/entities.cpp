@@ -10,16 +10,14 @@
 
 namespace {
 
-// Player: 3 degrees a tick, from the float nearest pi/60.
-constexpr float player_turn_angle = 0.05235988f;
-const Vec2 player_turn{std::cos(player_turn_angle), std::sin(player_turn_angle)};
+// Player. The turn is worked out by the compiler, so no static
+// initialisation order is involved.
+constexpr Vec2 player_turn = unit_from_angle(player_turn_angle);
 constexpr float thrust_per_tick = 0.05f;
 constexpr float brake_factor = 0.96f;
 constexpr float bullet_speed = 4.0f;
 constexpr std::int32_t fire_interval = 5;
 constexpr std::int32_t bullet_life = 600;
-
-constexpr float two_pi = 6.2831855f;
 
 // Enemy ships.
 constexpr std::int32_t ship_hull = 10;
@@ -33,11 +31,6 @@ constexpr Color label_color{49, 209, 17, 0};
 
 // Debris.
 constexpr std::int32_t debris_life = 240;
-
-Vec2 unit_from_angle(float a)
-{
-    return {std::cos(a), std::sin(a)};
-}
 
 void add_centred(SpriteBuffer& buffer, ScreenPos at, TexelRect rect, Color color, Vec2 heading)
 {
@@ -115,9 +108,8 @@ void Ship::init(Mt19937& rng)
     hull = max_hull = ship_hull;
     shield = max_shield = ship_shield;
     regen_timer = -1;
-    heading = unit_from_angle(random_float(rng) * two_pi);
-    // About +-1.08 degrees a tick: 0.018849557 is the float of pi * 0.006.
-    spin = unit_from_angle(random_float(rng) * 0.037699115f - 0.018849557f);
+    heading = unit_from_angle(full_turn_angle(random_float(rng)));
+    spin = unit_from_angle(ship_spin_angle(random_float(rng)));
     blink_phase = static_cast<std::int32_t>(random_int(rng, blink_cycle));
     flash_timer = 0;
 }
@@ -186,11 +178,10 @@ void Ship::spawn_debris(std::vector<Debris>& debris, Mt19937& rng) const
     for (std::uint32_t i = 0; i < count; ++i) {
         Debris fragment;
         float speed = random_float(rng) * 1.25f + 0.25f;
-        Vec2 direction = unit_from_angle(random_float(rng) * two_pi);
+        Vec2 direction = unit_from_angle(full_turn_angle(random_float(rng)));
         fragment.vel = {direction.x * speed, direction.y * speed};
-        fragment.heading = unit_from_angle(random_float(rng) * two_pi);
-        // Up to pi/10 a tick either way.
-        fragment.spin = unit_from_angle(random_float(rng) * 0.62831855f - 0.31415927f);
+        fragment.heading = unit_from_angle(full_turn_angle(random_float(rng)));
+        fragment.spin = unit_from_angle(debris_spin_angle(random_float(rng)));
         fragment.rect = debris_sprites[random_int(rng, 4)];
         fragment.pos = pos;
         fragment.life = debris_life;

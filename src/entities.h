@@ -7,6 +7,7 @@
 #include "geometry.h"
 #include "random.h"
 #include "sprite_sheet.h"
+#include "trig.h"
 
 struct SpriteBuffer;
 struct FontInfo;
@@ -20,6 +21,20 @@ constexpr InputBits input_right = 2;
 constexpr InputBits input_up = 4;
 constexpr InputBits input_down = 8;
 constexpr InputBits input_fire = 16;
+
+// The angles, in radians, of every cosine and sine the game takes: the
+// player's turn step and three scalings of a uniform draw u in [0, 1].
+// 6.2831855 is the float nearest 2 pi.
+constexpr float player_turn_angle = 0.05235988f;  // 3 degrees a tick: the float nearest pi/60
+// A ship's or fragment's heading, a fragment's direction of flight.
+constexpr float full_turn_angle(float u) { return u * 6.2831855f; }
+// About +-1.08 degrees a tick: 0.018849557 is the float of pi * 0.006.
+constexpr float ship_spin_angle(float u) { return u * 0.037699115f - 0.018849557f; }
+// Up to pi/10 a tick either way.
+constexpr float debris_spin_angle(float u) { return u * 0.62831855f - 0.31415927f; }
+
+// (cos a, sin a), each correctly rounded, the same on every platform.
+constexpr Vec2 unit_from_angle(float a) { return {cosine(a), sine(a)}; }
 
 struct PlayerShip {
     static constexpr std::uint32_t anim_thrust = 1;

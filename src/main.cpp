@@ -1,13 +1,23 @@
-// The entry function: standard streams and signals first, then the command line, then the game.
+// The entry function: streams and signals first, then the command line: the game, a recording verified, help or version.
 #include <cstdio>
+#include <string>
 
 #include "app.h"
 #include "controls.h"
 #include "error_output.h"
 #include "options.h"
 #include "process.h"
+#include "verify.h"
 
 namespace {
+
+int verify(const CommandLine& line)
+{
+    std::string error;
+    int status = verify_recording(line.verify_file, error);
+    if (!error.empty()) print_error(error + "\n");
+    return status;
+}
 
 int run(const CommandLine& line)
 {
@@ -15,6 +25,7 @@ int run(const CommandLine& line)
     case ProgramAction::show_help: std::printf("%s\n%s", options_help().c_str(), controls_help); return 0;
     case ProgramAction::show_version: std::fputs(version_line().c_str(), stdout); return 0;
     case ProgramAction::usage_error: print_error(usage_error_line(line)); return 2;
+    case ProgramAction::verify: return verify(line);
     case ProgramAction::play: break;
     }
     return run_game(line.game);

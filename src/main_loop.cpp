@@ -1,4 +1,4 @@
-// The main loop: clock, ticks with the held controls, statistics, drawing, swap, the wait for the next frame.
+// The main loop: clock, ticks with the held or recorded controls, statistics, drawing, swap, the wait for the next frame.
 #include "main_loop.h"
 
 #include "controls.h"
@@ -7,10 +7,25 @@
 #include "gl_functions.h"
 #include "process.h"
 #include "render_resources.h"
+#include "replay.h"
 #include "window.h"
 #include "world.h"
 
 namespace {
+
+bool replay_over(const TickInputs& inputs)
+{
+    return inputs.replay != nullptr && inputs.replay->done();
+}
+
+// One tick with the keys or the recording; none once the recording is over.
+void tick(GameState& world, const TickInputs& inputs)
+{
+    if (replay_over(inputs)) return;
+    InputBits input = inputs.replay != nullptr ? inputs.replay->next() : read_input();
+    if (inputs.recording != nullptr) inputs.recording->add(input);
+    world.tick(input);
+}
 
 // Paced to the screen the window is on now, its frame beginning at once.
 FramePacer screen_pacer()
@@ -40,7 +55,7 @@ void wait_while_iconified(double interval)
 
 } // namespace
 
-void run_main_loop(GameState& world, RenderState& render)
+void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
 {
     FrameClock clock;
     clock.start(window_get_time());
@@ -53,13 +68,14 @@ void run_main_loop(GameState& world, RenderState& render)
             clock.resume(window_get_time());
             pacer = screen_pacer();
         } else {
-            clock.advance(window_get_time(), [&world] { world.tick(read_input()); });
+            clock.advance(window_get_time(), [&] { tick(world, inputs); });
             world.stats = clock.stats();
             draw_render_frame(world, render);
             window_swap_buffers();
             wait_out_frame(pacer);
         }
-        running = window_is_open() && window_get_key(KEY_ESCAPE) == 0 && stop_signal() == 0;
+        running = window_is_open() && window_get_key(KEY_ESCAPE) == 0 && stop_signal() == 0 &&
+                  !replay_over(inputs);
         CHECK_GL_NO_ERROR();
     } while (running);
 }

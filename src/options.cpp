@@ -18,6 +18,15 @@ constexpr OptionSpec game_options[] = {
      [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_help); }},
     {"--version", nullptr, "print the name and version and exit",
      [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_version); }},
+    {"--record", "FILE", "write every tick's controls to FILE",
+     [](CommandLine& line, const char* file) { line.game.record_file = file; }},
+    {"--replay", "FILE", "show the recording in FILE instead of playing",
+     [](CommandLine& line, const char* file) { line.game.replay_file = file; }},
+    {"--verify", "FILE", "check the recording in FILE without a window, then exit",
+     [](CommandLine& line, const char* file) {
+         ask_for(line, ProgramAction::verify);
+         line.verify_file = file;
+     }},
 };
 
 const OptionSpec* find_option(std::span<const OptionSpec> options, std::string_view name)
@@ -29,7 +38,7 @@ const OptionSpec* find_option(std::span<const OptionSpec> options, std::string_v
 
 CommandLine usage_error(std::string text)
 {
-    return {.action = ProgramAction::usage_error, .game = {}, .error = std::move(text)};
+    return {.action = ProgramAction::usage_error, .game = {}, .verify_file = {}, .error = std::move(text)};
 }
 
 // "--record FILE", or the bare name of an option without a value.
@@ -38,6 +47,12 @@ std::string synopsis(const OptionSpec& option)
     std::string text = option.name;
     if (option.value_name != nullptr) text.append(" ").append(option.value_name);
     return text;
+}
+
+// Recording, replaying and verifying are three different runs.
+int runs_asked_for(const CommandLine& line)
+{
+    return !line.game.record_file.empty() + !line.game.replay_file.empty() + !line.verify_file.empty();
 }
 
 } // namespace
@@ -59,12 +74,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
         }
         const char* value = nullptr;
         if (option->value_name != nullptr) {
-            if (i + 1 == argc)
+            if (i + 1 == argc || argv[i + 1][0] == '\0')
                 return usage_error("Option \"" + std::string(argument) + "\" needs a value.");
             value = argv[++i];
         }
         option->apply(line, value);
     }
+    if (runs_asked_for(line) > 1) return usage_error("Only one of --record, --replay and --verify at a time.");
     return line;
 }
 

@@ -7,19 +7,22 @@
 // The program's name: its window's title, the start of its usage and version lines.
 constexpr const char* program_name = "shieldfall";
 
-// How the game itself runs.
+// How the game itself runs. The defaults: the game as it always is.
 struct GameOptions {
-    bool windowed = false; // a decorated window; the screen's mode is left alone
+    bool windowed = false;   // --windowed: a decorated window; the screen's mode is left alone
+    std::string record_file; // --record: every tick's controls written to this file
+    std::string replay_file; // --replay: this recording shown instead of the keys
 };
 
 // What the program does with its command line; later ones win over earlier
 // ones (help asked for with the version shows the help).
-enum class ProgramAction { play, show_version, show_help, usage_error };
+enum class ProgramAction { play, verify, show_version, show_help, usage_error };
 
 struct CommandLine {
     ProgramAction action = ProgramAction::play;
     GameOptions game;
-    std::string error; // with usage_error: what was wrong, one sentence
+    std::string verify_file; // --verify: this recording checked without a window
+    std::string error;       // with usage_error: what was wrong, one sentence
 };
 
 // One option: its name (with the dashes), the name of its value in the help
@@ -32,12 +35,12 @@ struct OptionSpec {
     void (*apply)(CommandLine& line, const char* value);
 };
 
-// Every option, in the order the help lists them.
+// Every option, in the order the usage and the help list them.
 std::span<const OptionSpec> option_table();
 
-// Unknown options, missing values and other arguments make a usage error; the
-// first one is kept. Without one, help wins over the version, the version over
-// playing.
+// Unknown options, missing (or empty) values, other arguments and options
+// that exclude each other make a usage error; the first one is kept. Without
+// one, help wins over the version, the version over verifying or playing.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                std::span<const OptionSpec> options = option_table());
 

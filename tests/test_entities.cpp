@@ -761,9 +761,9 @@ std::vector<Debris> replay_burst(FixedPos pos, Mt19937& rng)
         float w = random_float(rng) * 0.62831855f - 0.31415927f;
         TexelRect rect = debris_sprites[random_int(rng, 4)];
         fragments.push_back({pos,
-                             {std::cos(a) * speed, std::sin(a) * speed},
-                             {std::cos(h), std::sin(h)},
-                             {std::cos(w), std::sin(w)},
+                             {cosine(a) * speed, sine(a) * speed},
+                             {cosine(h), sine(h)},
+                             {cosine(w), sine(w)},
                              rect,
                              240});
     }

@@ -85,8 +85,8 @@ TEST(InitWorld, DrawsEachShipsSetUpThenItsYThenItsX)
         auto y = static_cast<std::int32_t>(random_int(rng, 1440)) - 480;
         auto x = static_cast<std::int32_t>(random_int(rng, 1920)) - 640;
         const Ship& ship = world.ships[i];
-        EXPECT_TRUE(same_bits(ship.heading, {std::cos(a), std::sin(a)}));
-        EXPECT_TRUE(same_bits(ship.spin, {std::cos(w), std::sin(w)}));
+        EXPECT_TRUE(same_bits(ship.heading, {cosine(a), sine(a)}));
+        EXPECT_TRUE(same_bits(ship.spin, {cosine(w), sine(w)}));
         EXPECT_EQ(ship.blink_phase, blink);
         EXPECT_EQ(ship.pos, (FixedPos{x * 256, y * 256}));
     }

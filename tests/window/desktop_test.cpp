@@ -113,7 +113,7 @@ bool decorated()
 GameCommand game_with(std::vector<std::string> args)
 {
     GameCommand game = game_under_test();
-    game.args = std::move(args);
+    game.arguments = std::move(args);
     return game;
 }
 
@@ -320,7 +320,8 @@ struct Invocation {
 TEST(CommandLine, HelpVersionAndUsageErrors)
 {
     const GameCommand& game = game_under_test();
-    const std::string usage = "Usage: shieldfall [--windowed] [--help] [--version]";
+    const std::string usage =
+        "Usage: shieldfall [--windowed] [--help] [--version] [--record FILE] [--replay FILE] [--verify FILE]";
     const Invocation invocations[] = {
         {{"--help"}, 0, usage + "\n", ""},
         {{"--windowed", "--help"}, 0, usage + "\n", ""},

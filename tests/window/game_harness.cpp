@@ -102,7 +102,7 @@ std::vector<std::string> GameCommand::argv() const
 {
     std::vector<std::string> result = launcher;
     result.push_back(executable.string());
-    result.insert(result.end(), args.begin(), args.end());
+    result.insert(result.end(), arguments.begin(), arguments.end());
     return result;
 }
 
@@ -242,6 +242,15 @@ bool is_black(Rgb pixel)
 bool is_lit(Rgb pixel)
 {
     return !is_black(pixel);
+}
+
+int newly_lit(const Screenshot& before, const Screenshot& after, Box box)
+{
+    int result = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            result += is_black(before.at(x, y)) && is_lit(after.at(x, y));
+    return result;
 }
 
 Screenshot take_screenshot(std::string_view name)

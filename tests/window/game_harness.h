@@ -23,7 +23,7 @@ const std::filesystem::path source_dir = SHIELDFALL_SOURCE_DIR;
 struct GameCommand {
     std::vector<std::string> launcher;
     std::filesystem::path executable;
-    std::vector<std::string> args = {};
+    std::vector<std::string> arguments = {};
 
     std::vector<std::string> argv() const;
     // The build's own game, run directly: the game the native-only tests
@@ -122,6 +122,14 @@ struct Screenshot {
 
 bool is_black(Rgb pixel);
 bool is_lit(Rgb pixel);
+
+// Pixels of the box that are black in the first picture and lit in the second.
+int newly_lit(const Screenshot& before, const Screenshot& after, Box box);
+
+// Bullets fired along the start heading (1, 0) fly right from the centre,
+// each a streak of 13 x 3 pixels.
+constexpr Box bullet_lane{340, 236, 640, 245};
+constexpr int bullet_pixels = 13 * 3;
 
 // The whole screen, saved as this test's artefact "<name>.png".
 Screenshot take_screenshot(std::string_view name);

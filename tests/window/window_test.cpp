@@ -19,10 +19,6 @@ constexpr int hud_glyphs = 4 * 11;
 constexpr int label_glyphs = 2 * 11;
 // Lit pixels in an 8 x 8 glyph, few as in ':' and '.', many as in '0'.
 constexpr int min_glyph_pixels = 4;
-// Bullets fired along the start heading (1, 0) fly right from the centre,
-// each a streak of 13 x 3 pixels.
-constexpr Box bullet_lane{340, 236, 640, 245};
-constexpr int bullet_pixels = 13 * 3;
 
 // Glyphs are drawn texel for texel. The labels add their colour
 // (49, 209, 17) to the black background; the HUD is opaque white.
@@ -66,16 +62,6 @@ StarCells count_star_cells(const Screenshot& shot)
         }
     }
     return cells;
-}
-
-// Pixels of the box that are black in the first picture and lit in the second.
-int newly_lit(const Screenshot& before, const Screenshot& after, Box box)
-{
-    int result = 0;
-    for (int y = box.top; y < box.bottom; ++y)
-        for (int x = box.left; x < box.right; ++x)
-            result += is_black(before.at(x, y)) && is_lit(after.at(x, y));
-    return result;
 }
 
 int differing(const Screenshot& a, const Screenshot& b, Box box)

@@ -1,0 +1,438 @@
+// The recording format: its bytes, the checked reading of a whole file, the playback, and the writing as the game goes.
+#include "replay.h"
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "check.h"
+#include "file_read.h"
+#include "native_path.h"
+#include "version.h"
+
+namespace {
+
+constexpr std::uint8_t magic[8] = {0x89, 'S', 'F', 'R', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t max_version_size = 32;
+// Where a block's tick count would stand, 0 starts the trailer.
+constexpr std::uint8_t trailer_marker = 0;
+// A run is the number (length code << 6) | keys; bit 5 of the keys would be
+// a sixth control, which no version has.
+constexpr int run_length_shift = 6;
+constexpr std::uint32_t run_keys_mask = 0x3f;
+constexpr InputBits controls_mask = input_left | input_right | input_up | input_down | input_fire;
+constexpr std::size_t block_check_size = 2;
+constexpr std::size_t trailer_size = 1 + 8 + 8 + 4;
+// Over 18,000 hours of held keys: anything larger is refused unread.
+constexpr std::size_t max_recording_bytes = std::size_t{256} << 20;
+
+// CRC-32 of IEEE 802.3 (reflected, polynomial 0xedb88320), continued from
+// the CRC of the bytes before, as zlib's crc32() does.
+struct Crc32Table {
+    std::uint32_t entries[256] = {};
+
+    constexpr Crc32Table()
+    {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            entries[i] = c;
+        }
+    }
+};
+constexpr Crc32Table crc_table;
+
+std::uint32_t crc_update(std::uint32_t crc, const std::uint8_t* data, std::size_t size)
+{
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) crc = crc_table.entries[(crc ^ data[i]) & 0xffu] ^ (crc >> 8);
+    return ~crc;
+}
+
+// Unsigned LEB128: seven bits a byte, least significant first.
+std::size_t put_varint(std::uint8_t* out, std::uint32_t v)
+{
+    std::size_t n = 0;
+    while (v >= 0x80) {
+        out[n++] = static_cast<std::uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    out[n++] = static_cast<std::uint8_t>(v);
+    return n;
+}
+
+void put_fixed(std::uint8_t* out, std::uint64_t v, int size)
+{
+    for (int i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The bytes front to back. Each read says whether the bytes held it.
+struct ByteReader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+
+    enum Result { ok, truncated, malformed };
+
+    Result byte(std::uint8_t& v)
+    {
+        if (pos == size) return truncated;
+        v = data[pos++];
+        return ok;
+    }
+    Result fixed(int n, std::uint64_t& v)
+    {
+        if (size - pos < static_cast<std::size_t>(n)) return truncated;
+        v = 0;
+        for (int i = 0; i < n; ++i) v |= std::uint64_t{data[pos + i]} << (8 * i);
+        pos += n;
+        return ok;
+    }
+    // At most five bytes, for a value below 2^32.
+    Result varint(std::uint32_t& v)
+    {
+        std::uint64_t value = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (pos == size) return truncated;
+            std::uint8_t b = data[pos++];
+            value |= std::uint64_t{b & 0x7fu} << shift;
+            if ((b & 0x80) == 0) {
+                if (value > 0xffffffffu) return malformed;
+                v = static_cast<std::uint32_t>(value);
+                return ok;
+            }
+        }
+        return malformed;
+    }
+};
+
+struct Run {
+    std::uint32_t keys;
+    std::uint32_t length;
+};
+
+// A length code of 0 fills the rest of the block.
+Run decode_run(std::uint32_t v, std::uint32_t block_left)
+{
+    std::uint32_t code = v >> run_length_shift;
+    return {v & run_keys_mask, code == 0 ? block_left : code};
+}
+
+std::string count_of(std::uint64_t n, const char* thing)
+{
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string hex(std::uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// Walks the whole recording once, checking everything: the header, each
+// block and its check, the trailer. A partial file's reading stops without
+// complaint where the file ends early.
+struct RecordingChecker {
+    Recording& rec;
+    bool may_end_early;
+    std::string& error;
+    ByteReader in;
+    std::uint32_t crc = 0;
+
+    RecordingChecker(Recording& r, bool partial, std::string& e)
+        : rec(r), may_end_early(partial), error(e), in{r.bytes.data(), r.bytes.size(), 0}
+    {
+    }
+
+    bool fail(std::string what)
+    {
+        error = std::move(what);
+        return false;
+    }
+    // The file ends at this point: fine for a partial file after its header.
+    bool ended(const std::string& where)
+    {
+        if (may_end_early) return true;
+        return fail(where);
+    }
+    std::string block_name() const { return "block " + std::to_string(rec.blocks + 1); }
+
+    bool header()
+    {
+        if (rec.bytes.empty()) return fail("empty file");
+        std::size_t have = rec.bytes.size() < sizeof magic ? rec.bytes.size() : sizeof magic;
+        if (std::memcmp(rec.bytes.data(), magic, have) != 0) return fail("not a shieldfall recording");
+        if (have < sizeof magic) return fail("ends inside the header");
+        in.pos = sizeof magic;
+
+        std::uint8_t version = 0;
+        std::uint8_t version_size = 0;
+        if (in.byte(version) != ByteReader::ok) return fail("ends inside the header");
+        if (version > replay_format_version)
+            return fail("format version " + std::to_string(version) + " is newer than this game reads (" +
+                        std::to_string(replay_format_version) + ")");
+        if (version == 0) return fail("format version 0 does not exist");
+        if (in.byte(version_size) != ByteReader::ok) return fail("ends inside the header");
+        if (version_size == 0 || version_size > max_version_size)
+            return fail("the game's version in the header is " + std::to_string(version_size) +
+                        " bytes long, not 1 to " + std::to_string(max_version_size));
+        if (in.size - in.pos < version_size) return fail("ends inside the header");
+        for (std::size_t i = 0; i < version_size; ++i) {
+            std::uint8_t c = in.data[in.pos + i];
+            if (c < 0x20 || c > 0x7e) return fail("the game's version in the header is not printable text");
+        }
+        rec.version_begin = in.pos;
+        rec.version_size = version_size;
+        in.pos += version_size;
+        rec.blocks_begin = in.pos;
+        crc = crc_update(0, in.data, in.pos);
+        return true;
+    }
+
+    // One block, or the start of the trailer (trailer_started set).
+    bool block(bool& trailer_started, bool& stop)
+    {
+        std::size_t start = in.pos;
+        if (in.pos == in.size) {
+            stop = true;
+            return ended("ends after " + count_of(rec.blocks, "block") + ", without its trailer");
+        }
+        std::uint32_t ticks = 0;
+        ByteReader::Result r = in.varint(ticks);
+        if (r == ByteReader::malformed) return fail(block_name() + ": malformed tick count");
+        if (r == ByteReader::truncated) {
+            stop = true;
+            return ended("ends inside " + block_name());
+        }
+        if (ticks == trailer_marker) {
+            trailer_started = true;
+            return true;
+        }
+        if (ticks > max_block_ticks)
+            return fail(block_name() + " claims " + std::to_string(ticks) + " ticks, more than an hour holds (" +
+                        std::to_string(max_block_ticks) + ")");
+
+        for (std::uint32_t done = 0; done < ticks;) {
+            std::uint32_t v = 0;
+            r = in.varint(v);
+            if (r == ByteReader::malformed) return fail(block_name() + ": malformed run");
+            if (r == ByteReader::truncated) {
+                stop = true;
+                return ended("ends inside " + block_name());
+            }
+            Run run = decode_run(v, ticks - done);
+            if (run.keys & ~controls_mask)
+                return fail(block_name() + ": key bits " + hex(run.keys & ~controls_mask) +
+                            " outside the five controls");
+            if (run.length > ticks - done)
+                return fail(block_name() + ": runs of more ticks than the block's " + std::to_string(ticks));
+            done += run.length;
+        }
+
+        std::uint64_t stored = 0;
+        std::size_t check_at = in.pos;
+        if (in.fixed(block_check_size, stored) != ByteReader::ok) {
+            stop = true;
+            return ended("ends inside " + block_name());
+        }
+        crc = crc_update(crc, in.data + start, check_at - start);
+        if (stored != (crc & 0xffffu))
+            return fail(block_name() + " (at byte " + std::to_string(start) + "): checksum mismatch");
+        crc = crc_update(crc, in.data + check_at, block_check_size);
+
+        rec.ticks += ticks;
+        ++rec.blocks;
+        if (rec.ticks > max_recording_ticks) return fail("more than 2^32 ticks");
+        return true;
+    }
+
+    bool trailer()
+    {
+        std::size_t start = in.pos - 1;  // the marker
+        std::uint64_t ticks = 0, digest = 0, stored = 0;
+        if (in.fixed(8, ticks) != ByteReader::ok || in.fixed(8, digest) != ByteReader::ok)
+            return ended("ends inside the trailer");
+        std::size_t check_at = in.pos;
+        if (in.fixed(4, stored) != ByteReader::ok) return ended("ends inside the trailer");
+        if (stored != crc_update(crc, in.data + start, check_at - start))
+            return fail("trailer (at byte " + std::to_string(start) + "): checksum mismatch");
+        if (ticks > max_recording_ticks) return fail("the trailer counts " + std::to_string(ticks) + " ticks, over 2^32");
+        if (ticks != rec.ticks)
+            return fail("the trailer counts " + std::to_string(ticks) + " ticks, the blocks hold " +
+                        std::to_string(rec.ticks));
+        if (in.pos != in.size) return fail(count_of(in.size - in.pos, "byte") + " after the trailer");
+        rec.complete = true;
+        rec.digest = digest;
+        return true;
+    }
+
+    bool run()
+    {
+        if (!header()) return false;
+        for (;;) {
+            bool trailer_started = false, stop = false;
+            if (!block(trailer_started, stop)) return false;
+            if (stop) return true;
+            if (trailer_started) return trailer();
+        }
+    }
+};
+
+// Why a recording could not be read whole, for its line.
+std::string read_failure(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(native_path(path), ec);
+    if (!std::filesystem::exists(status)) return "cannot open: no such file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    if (std::filesystem::file_size(native_path(path), ec) > max_recording_bytes)
+        return "larger than any recording (" + std::to_string(max_recording_bytes >> 20) + " MiB)";
+    return "cannot be read";
+}
+
+bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    std::optional<std::vector<std::uint8_t>> read;
+    try {
+        read = read_regular_file(path, max_recording_bytes);
+    } catch (const std::bad_alloc&) {
+        error = "too large to read into memory";
+        return false;
+    }
+    if (!read) {
+        error = read_failure(path);
+        return false;
+    }
+    bytes = std::move(*read);
+    return true;
+}
+
+} // namespace
+
+bool check_recording(Recording& recording, bool may_end_early, std::string& error)
+{
+    recording.ticks = 0;
+    recording.blocks = 0;
+    recording.complete = false;
+    recording.digest = 0;
+    return RecordingChecker(recording, may_end_early, error).run();
+}
+
+bool load_recording(const std::string& path, Recording& recording, std::string& error)
+{
+    if (!read_file(path, recording.bytes, error)) return false;
+    bool partial = path.size() >= partial_suffix.size() &&
+                   std::string_view(path).substr(path.size() - partial_suffix.size()) == partial_suffix;
+    return check_recording(recording, partial, error);
+}
+
+InputBits ReplayCursor::next()
+{
+    ByteReader in{recording->bytes.data(), recording->bytes.size(), pos};
+    if (run_left == 0) {
+        if (block_left == 0) in.varint(block_left);
+        std::uint32_t v = 0;
+        in.varint(v);
+        Run run = decode_run(v, block_left);
+        run_keys = run.keys;
+        run_left = run.length;
+    }
+    --run_left;
+    --block_left;
+    ++played;
+    if (block_left == 0) in.pos += block_check_size;
+    pos = in.pos;
+    return run_keys;
+}
+
+bool ReplayWriter::open(const std::string& file_path, std::string& error)
+{
+    path = file_path;
+    partial_path = file_path + std::string(partial_suffix);
+    file.open(native_path(partial_path), std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) {
+        error = partial_path + ": cannot be created";
+        return false;
+    }
+    std::uint8_t header[sizeof magic + 2 + max_version_size];
+    std::size_t version_size = std::strlen(game_version);
+    CHECK(version_size >= 1 && version_size <= max_version_size);
+    std::memcpy(header, magic, sizeof magic);
+    header[sizeof magic] = replay_format_version;
+    header[sizeof magic + 1] = static_cast<std::uint8_t>(version_size);
+    std::memcpy(header + sizeof magic + 2, game_version, version_size);
+    write(header, sizeof magic + 2 + version_size);
+    flush();
+    return true;
+}
+
+void ReplayWriter::add(InputBits input)
+{
+    CHECK((input & ~controls_mask) == 0);
+    if (block_ticks > 0 && input != run_keys) add_run(run_ticks);
+    run_keys = input;
+    ++run_ticks;
+    ++block_ticks;
+    ++ticks;
+    if (block_ticks == ticks_per_block) write_block();
+}
+
+void ReplayWriter::add_run(std::uint32_t length_code)
+{
+    runs_size += put_varint(runs + runs_size, length_code << run_length_shift | run_keys);
+    run_ticks = 0;
+}
+
+// The block's tick count, its runs (the last filling the rest), its check;
+// then flushed, so that a game cut short keeps it.
+void ReplayWriter::write_block()
+{
+    add_run(0);
+    std::uint8_t count[5];
+    write(count, put_varint(count, block_ticks));
+    write(runs, runs_size);
+    std::uint8_t check[block_check_size];
+    put_fixed(check, crc & 0xffffu, block_check_size);
+    write(check, block_check_size);
+    flush();
+    runs_size = 0;
+    block_ticks = 0;
+}
+
+void ReplayWriter::write(const std::uint8_t* data, std::size_t size)
+{
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    crc = crc_update(crc, data, size);
+}
+
+void ReplayWriter::flush()
+{
+    file.flush();
+}
+
+bool ReplayWriter::finish(std::uint64_t world_digest, std::string& error)
+{
+    if (block_ticks > 0) write_block();
+    std::uint8_t trailer[trailer_size];
+    trailer[0] = trailer_marker;
+    put_fixed(trailer + 1, ticks, 8);
+    put_fixed(trailer + 9, world_digest, 8);
+    write(trailer, trailer_size - 4);
+    put_fixed(trailer + trailer_size - 4, crc, 4);
+    write(trailer + trailer_size - 4, 4);
+    file.close();
+    if (file.fail()) {
+        error = partial_path + ": could not be written whole";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(native_path(partial_path), native_path(path), ec);
+    if (ec) {
+        error = partial_path + ": cannot be renamed to " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,126 @@
+// Recording, replaying and verifying with the real game: a game recorded in its window verifies, a replay plays at 60 ticks a second and ends by itself.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "game_harness.h"
+
+namespace {
+
+GameCommand game_with(std::vector<std::string> arguments)
+{
+    GameCommand game = game_under_test();
+    game.arguments = std::move(arguments);
+    return game;
+}
+
+// A recording's name among this test's artefacts, with nothing of an earlier
+// run left under it. Absolute: Wine finds it through its Z: drive.
+std::string recording_path(std::string_view suffix)
+{
+    std::filesystem::path file = artifact_path(suffix);
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".partial");
+    return file.string();
+}
+
+ProcessOutcome run_to_end(const GameCommand& game)
+{
+    return start_game(source_dir, {}, game).wait(exit_timeout);
+}
+
+// --verify by this build's own game and by the game under test (the
+// Windows one, say): both must rebuild the same world.
+void expect_verified(const std::string& file, std::string_view verdict)
+{
+    GameCommand native = native_game();
+    native.arguments = {"--verify", file};
+    for (const GameCommand& verifier : {native, game_with({"--verify", file})}) {
+        SCOPED_TRACE(verifier.describe());
+        ProcessOutcome outcome = run_to_end(verifier);
+        EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+        EXPECT_EQ(outcome.out.rfind(file + ": ", 0), 0u) << outcome.out;
+        EXPECT_NE(outcome.out.find(verdict), std::string::npos) << outcome.out;
+    }
+}
+
+// A recording of `ticks` ticks with nothing held, made without a window.
+std::string idle_recording(std::string_view suffix, int ticks)
+{
+    std::string file = recording_path(suffix);
+    ProcessOutcome made = run({.argv = {SHIELDFALL_MAKE_RECORDING_EXE, file, std::to_string(ticks), "hold", "0"},
+                               .working_dir = {},
+                               .env = {},
+                               .out_path = artifact_path(".make_recording.stdout"),
+                               .err_path = artifact_path(".make_recording.stderr")},
+                              tool_timeout);
+    EXPECT_TRUE(made.exited_with(0)) << made.describe();
+    return file;
+}
+
+} // namespace
+
+TEST(Recording, AGameRecordedInItsWindowVerifiesOnEveryBuild)
+{
+    std::string file = recording_path(".sfr");
+    ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
+    wait_for_first_frame(game, "first-frame");
+    {
+        KeyHold fire("x");
+        KeyHold turn("Right");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    expect_clean_exit(end_with_escape(game));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+    expect_verified(file, "equals the recorded digest");
+}
+
+TEST(Recording, AKilledGameLeavesItsPartialFileReadable)
+{
+    std::string file = recording_path(".sfr");
+    ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
+    wait_for_first_frame(game, "first-frame");
+    // More than a second: at least one block is on the disk.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    game.kill_and_reap();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(std::filesystem::exists(file + ".partial"));
+    expect_verified(file + ".partial", "cut short, no recorded digest to compare with");
+}
+
+TEST(Replay, EndsByItselfAfterTheLastTickAtSixtyTicksASecond)
+{
+    std::string file = idle_recording(".sfr", 150);
+    auto start = std::chrono::steady_clock::now();
+    ProcessOutcome outcome = run_to_end(game_with({"--replay", file}));
+    Seconds took = std::chrono::steady_clock::now() - start;
+    expect_clean_exit(outcome);
+    // 150 ticks at 60 a second are 2.5 s of play.
+    EXPECT_GE(took.count(), 2.4);
+}
+
+TEST(Replay, TheKeysDoNothingButEscape)
+{
+    std::string file = idle_recording(".sfr", 3600);
+    ChildProcess game = start_game(source_dir, {}, game_with({"--replay", file}));
+    Screenshot first = wait_for_first_frame(game, "first-frame");
+    Screenshot firing = screenshot_while_holding("x", std::chrono::milliseconds(500), "x-held");
+    // The recording holds nothing: no bullet flies, whatever is pressed.
+    EXPECT_LT(newly_lit(first, firing, bullet_lane), bullet_pixels);
+    ASSERT_TRUE(game.running());
+    expect_clean_exit(end_with_escape(game));
+}
+
+TEST(Replay, ABadRecordingIsNamedBeforeAnyWindowOpens)
+{
+    std::string file = recording_path(".sfr");
+    std::ofstream(file) << "not a recording\n";
+    ProcessOutcome outcome = run_to_end(game_with({"--replay", file}));
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.err, game_under_test().as_printed(file + ": not a shieldfall recording\n"));
+}
