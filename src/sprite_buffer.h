@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry.h"
@@ -50,7 +51,24 @@ struct RenderState;
 struct UvRect {
     float u_left, v_top, u_right, v_bottom;
 };
+
+// The reciprocals of a texture's width and height, for many rectangles of one texture.
+struct TexelScale {
+    float inv_w, inv_h;
+};
+TexelScale texel_scale(const Texture& texture);
+UvRect texel_uv(TexelScale scale, float x, float y, float w, float h);
 UvRect texel_uv(const Texture& texture, float x, float y, float w, float h);
+
+// Writes an axis-aligned quad from (x0, y0) at the top left to (x1, y1) as
+// four vertices in corner order.
+inline void write_rect(SpriteVertex* v, float x0, float y0, float x1, float y1, const UvRect& uv, Color color)
+{
+    v[0] = {x0, y0, uv.u_left, uv.v_top, color};
+    v[1] = {x1, y0, uv.u_right, uv.v_top, color};
+    v[2] = {x1, y1, uv.u_right, uv.v_bottom, color};
+    v[3] = {x0, y1, uv.u_left, uv.v_bottom, color};
+}
 
 // The quads of one texture for the current frame. Quad k is vertices 4k..4k+3:
 // top-left, top-right, bottom-right, bottom-left in the sprite's own frame.
@@ -71,6 +89,13 @@ struct SpriteBuffer {
     void draw(RenderState& render);
 };
 
+// What the star field keeps between frames (star_cache.h): made by the first
+// star field drawn with a render state, deleted with it.
+struct StarCache;
+struct StarCacheDelete {
+    void operator()(StarCache* cache) const;
+};
+
 struct RenderState {
     std::vector<std::uint16_t> quad_indices;
     std::uint32_t index_quad_count = 0;
@@ -79,6 +104,7 @@ struct RenderState {
     SpriteBuffer ship_sprites;
     SpriteBuffer bullet_sprites;
     SpriteBuffer font_sprites;
+    std::unique_ptr<StarCache, StarCacheDelete> star_cache;
 
     RenderState();
     RenderState(const RenderState&) = delete;

@@ -1,25 +1,24 @@
-// The star field: four parallax layers of 256-pixel tiles, each tile's stars drawn from its own seeded engine.
+// The star field: four parallax layers of 256-pixel tiles, each tile's stars from its own seeded engine, kept across frames.
 #include "star_field.h"
+
+#include <algorithm>
 
 #include "random.h"
 #include "sprite_buffer.h"
 #include "sprite_sheet.h"
+#include "star_cache.h"
+#include "star_tiles.h"
 
 namespace {
 
-constexpr std::int32_t tile_size = 256;
-constexpr int layer_count = 4;
-// The tiles of a layer that can show: columns and rows from first_tile on.
-// A tile's stars spread over twice its size, so the view needs two tiles
-// before the one under its top-left corner.
+// The tiles of a layer start two columns and two rows before the one under
+// the screen's top-left corner.
 constexpr std::int32_t first_tile = -2;
-constexpr std::int32_t layer_columns = 7;
-constexpr std::int32_t layer_rows = 6;
 
 // Tile origins wrap like every screen coordinate rather than overflow.
 std::int32_t tile_origin(std::int32_t tile, std::int32_t scroll)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(tile_size) * static_cast<std::uint32_t>(tile) -
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(star_tile_size) * static_cast<std::uint32_t>(tile) -
                                      static_cast<std::uint32_t>(scroll));
 }
 
@@ -30,70 +29,189 @@ std::uint32_t tile_key(std::int16_t index)
     return static_cast<std::uint32_t>(std::int32_t{index} + 32769);
 }
 
-// The layer seed with the tile's two keys packed in, column high, row low.
-std::uint32_t tile_seed(std::uint32_t layer_seed, std::int16_t tile_x, std::int16_t tile_y)
+// The top-left corner of a star: its offset from the tile's corner less half
+// its picture, the halving truncating.
+std::int32_t star_corner(std::int32_t origin, std::uint32_t offset, std::int32_t size)
 {
-    return layer_seed ^ ((tile_key(tile_x) << 16) | tile_key(tile_y));
+    return origin + static_cast<std::int32_t>(offset) - size / 2;
 }
 
-// Offset of a star from its tile's corner along one axis: the sum of two
-// draws, triangular over 0 to 511, so neighbouring tiles blend seamlessly.
-std::int32_t star_offset(Mt19937& engine)
+void make_star_quads(StarCache& cache, const Texture& texture)
 {
-    auto first = static_cast<std::int32_t>(random_int(engine, 257));
-    auto second = static_cast<std::int32_t>(random_int(engine, 256));
-    return first + second;
+    TexelScale scale = texel_scale(texture);
+    for (std::size_t s = 0; s < cache.quads.size(); ++s) {
+        const TexelRect& r = star_sprites[s];
+        cache.quads[s] = {r.width, r.height,
+                          texel_uv(scale, static_cast<float>(r.x), static_cast<float>(r.y),
+                                   static_cast<float>(r.width), static_cast<float>(r.height))};
+    }
+    cache.texture_width = texture.width;
+    cache.texture_height = texture.height;
+    for (StarLayerCache& layer : cache.layers) layer.built = false;
+}
+
+// The tiles kept are those of one layer seed.
+void forget_tiles(StarLayerCache& layer, std::uint32_t seed)
+{
+    for (StarTileSlot& slot : layer.slots) slot.filled = false;
+    layer.built = false;
+    layer.seed = seed;
+}
+
+bool layer_unmoved(const StarLayerCache& layer, const StarLayerTiles& tiles)
+{
+    return layer.built && layer.built_scroll_x == tiles.scroll_x && layer.built_scroll_y == tiles.scroll_y;
+}
+
+// Claims the slots of the layer's tiles that are not in the store yet and
+// lists them to be made.
+void claim_new_tiles(StarLayerCache& layer, std::uint32_t seed, const StarLayerTiles& tiles,
+                     StarTileJob*& jobs)
+{
+    for (const StarTilePlace& place : tiles.places) {
+        StarTileSlot& slot = layer.slot(place);
+        if (slot.holds(place)) continue;
+        slot.filled = true;
+        slot.tile_x = place.tile_x;
+        slot.tile_y = place.tile_y;
+        *jobs++ = {star_tile_seed(seed, place.tile_x, place.tile_y), &slot.stars};
+    }
+}
+
+void build_layer(StarLayerCache& layer, const StarLayerTiles& tiles, const StarCache& cache)
+{
+    SpriteVertex* out = layer.vertices.data();
+    for (const StarTilePlace& place : tiles.places) {
+        const TileStars& stars = layer.slot(place).stars;
+        for (int n = 0; n < stars.count; ++n, out += 4) {
+            const StarRecord& star = stars.stars[n];
+            const StarQuad& quad = cache.quads[star.sprite];
+            std::int32_t x = star_corner(place.origin_x, star.offset_x, quad.width);
+            std::int32_t y = star_corner(place.origin_y, star.offset_y, quad.height);
+            write_rect(out, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + quad.width),
+                       static_cast<float>(y + quad.height), quad.uv, white);
+        }
+    }
+    layer.vertex_count = static_cast<std::size_t>(out - layer.vertices.data());
+    layer.built = true;
+    layer.built_scroll_x = tiles.scroll_x;
+    layer.built_scroll_y = tiles.scroll_y;
+}
+
+void append_layer(SpriteBuffer& buffer, const StarLayerCache& layer)
+{
+    auto first = layer.vertices.begin();
+    buffer.vertices.insert(buffer.vertices.end(), first, first + static_cast<std::ptrdiff_t>(layer.vertex_count));
+    buffer.sprite_count += static_cast<std::int32_t>(layer.vertex_count / 4);
 }
 
 } // namespace
 
-void draw_star_field(RenderState& render, FixedPos camera)
+void StarCacheDelete::operator()(StarCache* cache) const
+{
+    delete cache;
+}
+
+StarCache::StarCache()
+{
+    for (StarLayerCache& layer : layers) layer.vertices.resize(std::size_t{tiles_per_star_layer} * max_tile_stars * 4);
+}
+
+StarCache& star_cache(RenderState& render)
+{
+    if (!render.star_cache) render.star_cache.reset(new StarCache);
+    return *render.star_cache;
+}
+
+StarLayerViews star_layer_views(FixedPos camera)
 {
     // World pixel of the screen's top-left corner.
     float world_x = static_cast<float>(camera.x) * pixels_per_unit - static_cast<float>(screen_centre_x);
     float world_y = static_cast<float>(camera.y) * pixels_per_unit - static_cast<float>(screen_centre_y);
-    for (int k = 0; k < layer_count; ++k) {
+    StarLayerViews views;
+    for (int k = 0; k < star_layer_count; ++k) {
         auto depth = static_cast<float>(k);
-        draw_star_layer(render, static_cast<std::uint32_t>(10 * k), depth * (world_x / 32.0f),
-                        depth * (world_y / 32.0f));
+        views[k] = {static_cast<std::uint32_t>(10 * k), depth * (world_x / 32.0f), depth * (world_y / 32.0f)};
+    }
+    return views;
+}
+
+StarLayerTiles star_layer_tiles(float scroll_x, float scroll_y)
+{
+    StarLayerTiles tiles{trunc_to_i32(scroll_x), trunc_to_i32(scroll_y), {}};
+    std::int32_t corner_column = tiles.scroll_x / star_tile_size;
+    std::int32_t corner_row = tiles.scroll_y / star_tile_size;
+    StarTilePlace* place = tiles.places.data();
+    for (std::int32_t i = first_tile; i < first_tile + star_layer_columns; ++i) {
+        for (std::int32_t j = first_tile; j < first_tile + star_layer_rows; ++j) {
+            std::int32_t tx = corner_column + i;
+            std::int32_t ty = corner_row + j;
+            *place++ = {static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty), tile_origin(tx, tiles.scroll_x),
+                        tile_origin(ty, tiles.scroll_y)};
+        }
+    }
+    return tiles;
+}
+
+std::uint32_t star_tile_seed(std::uint32_t layer_seed, std::int16_t tile_x, std::int16_t tile_y)
+{
+    return layer_seed ^ ((tile_key(tile_x) << 16) | tile_key(tile_y));
+}
+
+void draw_star_field(RenderState& render, FixedPos camera)
+{
+    draw_star_layers(render, star_layer_views(camera));
+}
+
+void draw_star_layers(RenderState& render, const StarLayerViews& views)
+{
+    StarCache& cache = star_cache(render);
+    SpriteBuffer& buffer = render.background_sprites;
+    if (buffer.texture.width != cache.texture_width || buffer.texture.height != cache.texture_height)
+        make_star_quads(cache, buffer.texture);
+
+    std::array<StarLayerTiles, star_layer_count> tiles;
+    std::array<StarTileJob, star_layer_count * tiles_per_star_layer> jobs;
+    StarTileJob* next_job = jobs.data();
+    for (int k = 0; k < star_layer_count; ++k) {
+        tiles[k] = star_layer_tiles(views[k].scroll_x, views[k].scroll_y);
+        StarLayerCache& layer = cache.layers[k];
+        if (views[k].seed != layer.seed) forget_tiles(layer, views[k].seed);
+        if (layer_unmoved(layer, tiles[k])) continue;
+        layer.built = false;
+        claim_new_tiles(layer, views[k].seed, tiles[k], next_job);
+    }
+    make_star_tiles({jobs.data(), next_job}, cache.lanes);
+
+    for (int k = 0; k < star_layer_count; ++k) {
+        StarLayerCache& layer = cache.layers[k];
+        if (!layer.built) build_layer(layer, tiles[k], cache);
+        append_layer(buffer, layer);
     }
 }
 
 void draw_star_layer(RenderState& render, std::uint32_t seed, float scroll_x, float scroll_y)
 {
-    std::int32_t sx = trunc_to_i32(scroll_x);
-    std::int32_t sy = trunc_to_i32(scroll_y);
-    std::int32_t corner_column = sx / tile_size;
-    std::int32_t corner_row = sy / tile_size;
-    for (std::int32_t i = first_tile; i < first_tile + layer_columns; ++i) {
-        for (std::int32_t j = first_tile; j < first_tile + layer_rows; ++j) {
-            std::int32_t tx = corner_column + i;
-            std::int32_t ty = corner_row + j;
-            draw_star_tile(render, seed, static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty),
-                           tile_origin(tx, sx), tile_origin(ty, sy));
-        }
-    }
+    for (const StarTilePlace& place : star_layer_tiles(scroll_x, scroll_y).places)
+        draw_star_tile(render, seed, place.tile_x, place.tile_y, place.origin_x, place.origin_y);
 }
 
 void draw_star_tile(RenderState& render, std::uint32_t seed, std::int16_t tile_x,
                     std::int16_t tile_y, std::int32_t origin_x, std::int32_t origin_y)
 {
-    Mt19937 engine(tile_seed(seed, tile_x, tile_y));
+    Mt19937 engine(star_tile_seed(seed, tile_x, tile_y));
+    TileStars stars;
+    draw_engine_stars(engine, stars);
 
     SpriteBuffer& buffer = render.background_sprites;
-    std::uint32_t count = random_int(engine, 33);
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const TexelRect& sprite = star_sprites[random_int(engine, 6)];
-        // The draws are made in this order: x, then y.
-        std::int32_t offset_x = star_offset(engine);
-        std::int32_t offset_y = star_offset(engine);
-        std::int32_t x = origin_x + offset_x - sprite.width / 2;
-        std::int32_t y = origin_y + offset_y - sprite.height / 2;
-        UvRect uv = texel_uv(buffer.texture, static_cast<float>(sprite.x),
-                             static_cast<float>(sprite.y), static_cast<float>(sprite.width),
-                             static_cast<float>(sprite.height));
-        buffer.add_rect(static_cast<float>(x), static_cast<float>(y),
-                        static_cast<float>(x + sprite.width), static_cast<float>(y + sprite.height),
-                        uv, white);
+    for (int n = 0; n < stars.count; ++n) {
+        const StarRecord& star = stars.stars[n];
+        const TexelRect& sprite = star_sprites[star.sprite];
+        std::int32_t x = star_corner(origin_x, star.offset_x, sprite.width);
+        std::int32_t y = star_corner(origin_y, star.offset_y, sprite.height);
+        UvRect uv = texel_uv(buffer.texture, static_cast<float>(sprite.x), static_cast<float>(sprite.y),
+                             static_cast<float>(sprite.width), static_cast<float>(sprite.height));
+        buffer.add_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + sprite.width),
+                        static_cast<float>(y + sprite.height), uv, white);
     }
 }

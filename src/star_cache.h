@@ -1,0 +1,72 @@
+// What the star field keeps between frames: each layer's tiles as star records in a fixed store, and its last vertices.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "sprite_buffer.h"
+#include "sprite_sheet.h"
+#include "star_field.h"
+#include "star_lanes.h"
+#include "star_tiles.h"
+
+// A tile's stars and which tile they are.
+struct StarTileSlot {
+    bool filled = false;
+    std::int16_t tile_x = 0, tile_y = 0;
+    TileStars stars;
+
+    bool holds(const StarTilePlace& place) const
+    {
+        return filled && tile_x == place.tile_x && tile_y == place.tile_y;
+    }
+};
+
+// Tile (x, y) of a layer lives in slot (x mod 8, y mod 8): the 7 x 6 tiles of
+// a view never share a slot, also across the wrap of the 16-bit indices
+// (65536 is a multiple of 8), and a tile that leaves the view stays until
+// another needs its slot.
+constexpr int star_slot_span = 8;
+static_assert(star_slot_span >= star_layer_columns && star_slot_span >= star_layer_rows &&
+              65536 % star_slot_span == 0);
+
+struct StarLayerCache {
+    std::uint32_t seed = 0;  // of every tile in the slots
+    std::array<StarTileSlot, star_slot_span * star_slot_span> slots;
+    // The layer's quads as last built, valid when `built`, for the scroll
+    // they were built at. The storage holds the most a layer can have and is
+    // allocated once.
+    std::vector<SpriteVertex> vertices;
+    std::size_t vertex_count = 0;
+    bool built = false;
+    std::int32_t built_scroll_x = 0, built_scroll_y = 0;
+
+    StarTileSlot& slot(const StarTilePlace& place)
+    {
+        return slots[static_cast<std::size_t>((place.tile_x & (star_slot_span - 1)) * star_slot_span +
+                                              (place.tile_y & (star_slot_span - 1)))];
+    }
+};
+
+// A star picture as its quads need it, for one texture size.
+struct StarQuad {
+    std::int32_t width, height;
+    UvRect uv;
+};
+
+struct StarCache {
+    std::array<StarLayerCache, star_layer_count> layers;
+    // The pictures of star_sprites for the texture size the kept vertices
+    // were built with (-1 before the first).
+    std::array<StarQuad, std::size(star_sprites)> quads{};
+    std::int32_t texture_width = -1, texture_height = -1;
+    StarLanes lanes = fastest_star_lanes();
+
+    StarCache();
+};
+
+// The render state's star cache, made on first use.
+StarCache& star_cache(RenderState& render);
