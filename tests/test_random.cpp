@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "random.h"
+#include "star_lanes.h"
 
 TEST(Mt19937, PublishedOutputsForTheDefaultSeed)
 {
@@ -136,3 +138,57 @@ TEST(RandomInt, StaysInRangeAndCoversIt)
         for (std::uint32_t v = 0; v < n; ++v) EXPECT_GT(seen[v], 0) << "n " << n << " value " << v;
     }
 }
+
+TEST(RandomInt, LimitIsTheStartOfTheIncompleteTopBucket)
+{
+    // Worked by hand from 2^32 = q * n + r: the outputs from q * n up are
+    // rejected, unless r is 0 and none are.
+    const struct {
+        std::uint32_t n;
+        std::uint64_t limit;
+    } cases[] = {
+        {1, 4294967296u},          {2, 4294967296u},          {3, 4294967295u},
+        {6, 4294967292u},          {33, 4294967292u},         {256, 4294967296u},
+        {257, 4294967295u},        {1000, 4294967000u},       {0x80000001u, 0x80000001u},
+        {0xffffffffu, 0xffffffffu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(random_int_limit(c.n), c.limit) << "n " << c.n;
+}
+
+// ---- engines run side by side in lanes ----
+
+class StarLaneOutputs : public testing::TestWithParam<StarLanes> {
+protected:
+    void SetUp() override
+    {
+        if (!star_lanes_supported(GetParam())) GTEST_SKIP() << "this processor lacks these lanes";
+    }
+};
+
+// Every tile count a run takes, so that partly filled runs, runs of single
+// words and full runs all show; seeds at the edges of the range and
+// scattered over it.
+TEST_P(StarLaneOutputs, AreTheStandardEnginesFirstOutputs)
+{
+    const int run = star_lane_tiles(GetParam());
+    ASSERT_LE(run, max_star_lane_tiles);
+    std::mt19937 pick(2024u);
+    std::vector<std::uint32_t> seeds(static_cast<std::size_t>(run));
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(star_lane_rows) * max_star_lane_tiles);
+    for (int tiles = 1; tiles <= run; ++tiles) {
+        for (std::uint32_t& seed : seeds) seed = static_cast<std::uint32_t>(pick());
+        seeds[0] = tiles % 2 == 0 ? 0u : 0xffffffffu;
+        star_lane_outputs(GetParam(), seeds.data(), tiles, words.data());
+        for (int t = 0; t < tiles; ++t) {
+            std::mt19937 reference(seeds[static_cast<std::size_t>(t)]);
+            for (int w = 0; w < star_tile_outputs; ++w)
+                ASSERT_EQ(words[static_cast<std::size_t>(w * run + t)], reference())
+                    << tiles << " tiles, tile " << t << ", output " << w;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, StarLaneOutputs, testing::Values(StarLanes::sse2, StarLanes::avx2),
+                         [](const testing::TestParamInfo<StarLanes>& info) {
+                             return info.param == StarLanes::avx2 ? "Avx2" : "Sse2";
+                         });
