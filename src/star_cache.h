@@ -51,10 +51,13 @@ struct StarLayerCache {
     }
 };
 
-// A star picture as its quads need it, for one texture size.
+// A star picture as its quads are written, for one texture size: its edges'
+// offsets from the star's centre in whole pixels (left, top, right, bottom,
+// the halving truncating) and its texture coordinates (u_left, v_top,
+// u_right, v_bottom).
 struct StarQuad {
-    std::int32_t width, height;
-    UvRect uv;
+    std::int32_t edges[4];
+    float uv[4];
 };
 
 struct StarCache {

@@ -2,6 +2,8 @@
 #include "star_field.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "random.h"
 #include "sprite_buffer.h"
@@ -31,9 +33,9 @@ std::uint32_t tile_key(std::int16_t index)
 
 // The top-left corner of a star: its offset from the tile's corner less half
 // its picture, the halving truncating.
-std::int32_t star_corner(std::int32_t origin, std::uint32_t offset, std::int32_t size)
+std::int32_t star_corner(std::int32_t origin, std::int32_t offset, std::int32_t size)
 {
-    return origin + static_cast<std::int32_t>(offset) - size / 2;
+    return origin + offset - size / 2;
 }
 
 void make_star_quads(StarCache& cache, const Texture& texture)
@@ -41,9 +43,11 @@ void make_star_quads(StarCache& cache, const Texture& texture)
     TexelScale scale = texel_scale(texture);
     for (std::size_t s = 0; s < cache.quads.size(); ++s) {
         const TexelRect& r = star_sprites[s];
-        cache.quads[s] = {r.width, r.height,
-                          texel_uv(scale, static_cast<float>(r.x), static_cast<float>(r.y),
-                                   static_cast<float>(r.width), static_cast<float>(r.height))};
+        UvRect uv = texel_uv(scale, static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+                             static_cast<float>(r.height));
+        std::int32_t left = star_corner(0, 0, r.width);
+        std::int32_t top = star_corner(0, 0, r.height);
+        cache.quads[s] = {{left, top, left + r.width, top + r.height}, {uv.u_left, uv.v_top, uv.u_right, uv.v_bottom}};
     }
     cache.texture_width = texture.width;
     cache.texture_height = texture.height;
@@ -78,18 +82,49 @@ void claim_new_tiles(StarLayerCache& layer, std::uint32_t seed, const StarLayerT
     }
 }
 
+typedef std::int32_t i32x4 __attribute__((vector_size(16)));
+typedef float f32x4 __attribute__((vector_size(16)));
+
+template <class Vector, class Element>
+Vector load(const Element (&from)[4])
+{
+    Vector v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// A vertex's position and texture coordinate, the first 16 bytes of it.
+void write_vertex(SpriteVertex& vertex, f32x4 xyuv)
+{
+    static_assert(offsetof(SpriteVertex, v) + sizeof(float) == sizeof xyuv);
+    std::memcpy(static_cast<void*>(&vertex), &xyuv, sizeof xyuv);
+    vertex.color = white;
+}
+
+// The quad of a star centred at (x, y, x, y): its edges converted to float
+// all at once, each corner paired with its texture coordinates, in the
+// corner order of write_rect.
+void write_star_quad(SpriteVertex* out, i32x4 centre, const StarQuad& quad)
+{
+    f32x4 edges = __builtin_convertvector(centre + load<i32x4>(quad.edges), f32x4);
+    f32x4 uv = load<f32x4>(quad.uv);
+    write_vertex(out[0], __builtin_shufflevector(edges, uv, 0, 1, 4, 5));
+    write_vertex(out[1], __builtin_shufflevector(edges, uv, 2, 1, 6, 5));
+    write_vertex(out[2], __builtin_shufflevector(edges, uv, 2, 3, 6, 7));
+    write_vertex(out[3], __builtin_shufflevector(edges, uv, 0, 3, 4, 7));
+}
+
 void build_layer(StarLayerCache& layer, const StarLayerTiles& tiles, const StarCache& cache)
 {
     SpriteVertex* out = layer.vertices.data();
     for (const StarTilePlace& place : tiles.places) {
         const TileStars& stars = layer.slot(place).stars;
+        const i32x4 origin = {place.origin_x, place.origin_y, place.origin_x, place.origin_y};
         for (int n = 0; n < stars.count; ++n, out += 4) {
             const StarRecord& star = stars.stars[n];
-            const StarQuad& quad = cache.quads[star.sprite];
-            std::int32_t x = star_corner(place.origin_x, star.offset_x, quad.width);
-            std::int32_t y = star_corner(place.origin_y, star.offset_y, quad.height);
-            write_rect(out, static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + quad.width),
-                       static_cast<float>(y + quad.height), quad.uv, white);
+            std::int32_t x = star.offset_x();
+            std::int32_t y = star.offset_y();
+            write_star_quad(out, origin + i32x4{x, y, x, y}, cache.quads[star.sprite()]);
         }
     }
     layer.vertex_count = static_cast<std::size_t>(out - layer.vertices.data());
@@ -98,10 +133,14 @@ void build_layer(StarLayerCache& layer, const StarLayerTiles& tiles, const StarC
     layer.built_scroll_y = tiles.scroll_y;
 }
 
+// A layer's kept vertices onto the buffer. Each layer is zeroed by the
+// resize just before it is copied over, while those bytes are still in the
+// nearest cache.
 void append_layer(SpriteBuffer& buffer, const StarLayerCache& layer)
 {
-    auto first = layer.vertices.begin();
-    buffer.vertices.insert(buffer.vertices.end(), first, first + static_cast<std::ptrdiff_t>(layer.vertex_count));
+    std::size_t end = buffer.vertices.size();
+    buffer.vertices.resize(end + layer.vertex_count);
+    std::memcpy(&buffer.vertices[end], layer.vertices.data(), layer.vertex_count * sizeof(SpriteVertex));
     buffer.sprite_count += static_cast<std::int32_t>(layer.vertex_count / 4);
 }
 
@@ -206,9 +245,9 @@ void draw_star_tile(RenderState& render, std::uint32_t seed, std::int16_t tile_x
     SpriteBuffer& buffer = render.background_sprites;
     for (int n = 0; n < stars.count; ++n) {
         const StarRecord& star = stars.stars[n];
-        const TexelRect& sprite = star_sprites[star.sprite];
-        std::int32_t x = star_corner(origin_x, star.offset_x, sprite.width);
-        std::int32_t y = star_corner(origin_y, star.offset_y, sprite.height);
+        const TexelRect& sprite = star_sprites[star.sprite()];
+        std::int32_t x = star_corner(origin_x, star.offset_x(), sprite.width);
+        std::int32_t y = star_corner(origin_y, star.offset_y(), sprite.height);
         UvRect uv = texel_uv(buffer.texture, static_cast<float>(sprite.x), static_cast<float>(sprite.y),
                              static_cast<float>(sprite.width), static_cast<float>(sprite.height));
         buffer.add_rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + sprite.width),

@@ -65,10 +65,10 @@ int star_lane_tiles(StarLanes lanes)
     return lanes == StarLanes::avx2 ? max_star_lane_tiles : sse2_words_in_flight * Sse2Lanes::tiles;
 }
 
-void star_lane_outputs(StarLanes lanes, const std::uint32_t* seeds, int tiles, std::uint32_t* words)
+void make_lane_tiles(StarLanes lanes, const std::uint32_t* seeds, int tiles, StarLaneTiles& made)
 {
     if (lanes == StarLanes::avx2)
-        star_lane_outputs_avx2(seeds, tiles, words);
+        make_lane_tiles_avx2(seeds, tiles, made);
     else
-        outputs<Sse2Lanes, sse2_words_in_flight>(seeds, tiles, words);
+        make<Sse2Lanes, sse2_words_in_flight>(seeds, tiles, made);
 }

@@ -1,15 +1,13 @@
-// Star tiles' engines run side by side in vector lanes: seeded in step, only the outputs a tile can draw made.
+// Star tiles' engines run side by side in vector lanes: seeded in step, only the outputs a tile can draw made, drawn in lanes.
 #pragma once
 
 #include <cstdint>
 
-// The outputs a star tile draws unless one is rejected: the count, then five
-// for each of up to 32 stars.
-constexpr int star_tile_outputs = 161;
+#include "star_draws.h"
 
-// The rows of a lane run's word buffer: one more than the outputs, the word
-// after the last output's being needed to twist it.
-constexpr int star_lane_rows = star_tile_outputs + 1;
+// The outputs a star tile draws unless one is rejected: the count, then five
+// for each star.
+constexpr int star_tile_outputs = 1 + 5 * max_tile_stars;
 
 // The instruction sets the lanes run on: SSE2 is part of every x86-64
 // processor; AVX2 is taken where the processor has it.
@@ -22,7 +20,15 @@ StarLanes fastest_star_lanes();
 int star_lane_tiles(StarLanes lanes);
 constexpr int max_star_lane_tiles = 56;
 
-// The first star_tile_outputs outputs of the standard engines seeded with
-// seeds[0 .. tiles), 1 <= tiles <= star_lane_tiles(lanes): output w of tile t
-// is words[w * star_lane_tiles(lanes) + t]. words holds star_lane_rows rows.
-void star_lane_outputs(StarLanes lanes, const std::uint32_t* seeds, int tiles, std::uint32_t* words);
+// What a run gives for each of its tiles t: the count, non-zero in
+// rejected[t] when one of the tile's draws would have been rejected (its
+// stars are then not the tile's), and star i's record bits in stars[i][t].
+struct StarLaneTiles {
+    std::uint32_t count[max_star_lane_tiles];
+    std::uint32_t rejected[max_star_lane_tiles];
+    std::uint32_t stars[max_tile_stars][max_star_lane_tiles];
+};
+
+// The tiles whose engines have the seeds seeds[0 .. tiles), 1 <= tiles <=
+// star_lane_tiles(lanes), drawn from the standard engines' first outputs.
+void make_lane_tiles(StarLanes lanes, const std::uint32_t* seeds, int tiles, StarLaneTiles& made);

@@ -24,8 +24,7 @@ struct Avx2Lanes {
 
 } // namespace
 
-void star_lane_outputs_avx2(const std::uint32_t* seeds, int tiles, std::uint32_t* words)
+void make_lane_tiles_avx2(const std::uint32_t* seeds, int tiles, StarLaneTiles& made)
 {
-    static_assert(max_star_lane_tiles % Avx2Lanes::tiles == 0);
-    outputs<Avx2Lanes, max_star_lane_tiles / Avx2Lanes::tiles>(seeds, tiles, words);
+    make<Avx2Lanes, max_star_lane_tiles / Avx2Lanes::tiles>(seeds, tiles, made);
 }

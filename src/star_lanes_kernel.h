@@ -17,8 +17,12 @@
 #include "random.h"
 #include "star_lanes.h"
 
-// star_lane_outputs on AVX2, in the one file built with AVX2 instructions.
-void star_lane_outputs_avx2(const std::uint32_t* seeds, int tiles, std::uint32_t* words);
+// make_lane_tiles on AVX2, in the one file built with AVX2 instructions.
+void make_lane_tiles_avx2(const std::uint32_t* seeds, int tiles, StarLaneTiles& made);
+
+// The rows of a run's outputs: one more than the outputs, the word after the
+// last output's being needed to twist it.
+constexpr int star_lane_rows = star_tile_outputs + 1;
 
 namespace {
 
@@ -34,6 +38,13 @@ template <class Word>
 void store(std::uint32_t* to, Word word)
 {
     std::memcpy(to, &word, sizeof word);
+}
+
+// A lane comparison's result (all ones where true) as words.
+template <class Word, class Mask>
+Word as_words(Mask mask)
+{
+    return (Word)mask;
 }
 
 // Runs N Words of tiles in step: each tile's seeding is one serial chain of
@@ -74,21 +85,58 @@ void run(const std::uint32_t* seeds, std::uint32_t* words, int stride)
     }
 }
 
+// The draws of one Word's tiles from their output rows, every lane drawn
+// through all max_tile_stars stars: a lane's draws past its count are never
+// read, and only the draws it takes can mark it rejected.
+template <class Word>
+struct LaneDraws {
+    const std::uint32_t* row;
+    int stride;
+    Word active;  // all lanes for the count, then those with another star
+    Word rejected;
+
+    Word operator()(std::uint32_t n)
+    {
+        Word y = load<Word>(row);
+        row += stride;
+        std::uint64_t limit = random_int_limit(n);
+        if (limit <= 0xffffffffu) rejected |= as_words<Word>(y >= static_cast<std::uint32_t>(limit)) & active;
+        return y % n;
+    }
+};
+
+template <class Lanes>
+void draw_lanes(const std::uint32_t* rows, int stride, int column, StarLaneTiles& made)
+{
+    using Word = typename Lanes::Word;
+    LaneDraws<Word> draw{rows + column, stride, Word{} - 1u, Word{}};
+    auto more = [&draw](int i, Word count) {
+        draw.active = as_words<Word>(count > static_cast<std::uint32_t>(i));
+        return i < max_tile_stars;
+    };
+    auto star = [&made, column](int i, Word bits) { store(made.stars[i] + column, bits); };
+    store(made.count + column, draw_tile_stars(draw, more, star));
+    store(made.rejected + column, draw.rejected);
+}
+
 // A full run when enough tiles fill it; a few tiles run one Word at a time,
 // which costs more per tile but less than a run mostly padded. Missing lanes
-// repeat the last seed and their outputs are never read.
+// repeat the last seed and their results are never read.
 template <class Lanes, int N>
-void outputs(const std::uint32_t* seeds, int tiles, std::uint32_t* words)
+void make(const std::uint32_t* seeds, int tiles, StarLaneTiles& made)
 {
     constexpr int lanes = Lanes::tiles;
-    std::uint32_t padded[N * lanes];
-    for (int t = 0; t < N * lanes; ++t) padded[t] = seeds[t < tiles ? t : tiles - 1];
+    constexpr int stride = N * lanes;
+    static_assert(stride <= max_star_lane_tiles);
+    std::uint32_t padded[stride];
+    for (int t = 0; t < stride; ++t) padded[t] = seeds[t < tiles ? t : tiles - 1];
+    std::uint32_t rows[star_lane_rows * stride];
     int vectors = (tiles + lanes - 1) / lanes;
-    if (vectors > N / 2) {
-        run<Lanes, N>(padded, words, N * lanes);
-        return;
-    }
-    for (int v = 0; v < vectors; ++v) run<Lanes, 1>(padded + v * lanes, words + v * lanes, N * lanes);
+    if (vectors > N / 2)
+        run<Lanes, N>(padded, rows, stride);
+    else
+        for (int v = 0; v < vectors; ++v) run<Lanes, 1>(padded + v * lanes, rows + v * lanes, stride);
+    for (int v = 0; v < vectors; ++v) draw_lanes<Lanes>(rows, stride, v * lanes, made);
 }
 
 } // namespace

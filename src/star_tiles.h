@@ -5,19 +5,8 @@
 #include <span>
 
 #include "random.h"
+#include "star_draws.h"
 #include "star_lanes.h"
-
-// A tile's count draw gives 0 to max_tile_stars stars.
-constexpr int max_tile_stars = 32;
-static_assert(star_tile_outputs == 1 + 5 * max_tile_stars);
-
-// One star of a tile: its offset from the tile's top-left corner on each
-// axis (the sum of two draws, 0 to 511) and its picture in star_sprites.
-struct StarRecord {
-    std::uint32_t offset_x : 9;
-    std::uint32_t offset_y : 9;
-    std::uint32_t sprite : 3;
-};
 
 // A tile's stars in the order its engine draws them.
 struct TileStars {

@@ -2,10 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <vector>
-
 #include "random.h"
-#include "star_lanes.h"
 
 TEST(Mt19937, PublishedOutputsForTheDefaultSeed)
 {
@@ -154,41 +151,3 @@ TEST(RandomInt, LimitIsTheStartOfTheIncompleteTopBucket)
     };
     for (const auto& c : cases) EXPECT_EQ(random_int_limit(c.n), c.limit) << "n " << c.n;
 }
-
-// ---- engines run side by side in lanes ----
-
-class StarLaneOutputs : public testing::TestWithParam<StarLanes> {
-protected:
-    void SetUp() override
-    {
-        if (!star_lanes_supported(GetParam())) GTEST_SKIP() << "this processor lacks these lanes";
-    }
-};
-
-// Every tile count a run takes, so that partly filled runs, runs of single
-// words and full runs all show; seeds at the edges of the range and
-// scattered over it.
-TEST_P(StarLaneOutputs, AreTheStandardEnginesFirstOutputs)
-{
-    const int run = star_lane_tiles(GetParam());
-    ASSERT_LE(run, max_star_lane_tiles);
-    std::mt19937 pick(2024u);
-    std::vector<std::uint32_t> seeds(static_cast<std::size_t>(run));
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(star_lane_rows) * max_star_lane_tiles);
-    for (int tiles = 1; tiles <= run; ++tiles) {
-        for (std::uint32_t& seed : seeds) seed = static_cast<std::uint32_t>(pick());
-        seeds[0] = tiles % 2 == 0 ? 0u : 0xffffffffu;
-        star_lane_outputs(GetParam(), seeds.data(), tiles, words.data());
-        for (int t = 0; t < tiles; ++t) {
-            std::mt19937 reference(seeds[static_cast<std::size_t>(t)]);
-            for (int w = 0; w < star_tile_outputs; ++w)
-                ASSERT_EQ(words[static_cast<std::size_t>(w * run + t)], reference())
-                    << tiles << " tiles, tile " << t << ", output " << w;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Lanes, StarLaneOutputs, testing::Values(StarLanes::sse2, StarLanes::avx2),
-                         [](const testing::TestParamInfo<StarLanes>& info) {
-                             return info.param == StarLanes::avx2 ? "Avx2" : "Sse2";
-                         });

@@ -326,23 +326,27 @@ void expect_documented_stars(const TileStars& tile, std::uint32_t seed)
     for (std::size_t i = 0; i < want.size(); ++i) {
         const StarRecord& star = tile.stars[i];
         const TexelRect& sprite = star_sprites[want[i].sprite];
-        ASSERT_EQ(static_cast<int>(star.sprite), want[i].sprite) << "seed " << seed << " star " << i;
-        ASSERT_EQ(static_cast<std::int32_t>(star.offset_x) - sprite.width / 2, want[i].x)
-            << "seed " << seed << " star " << i;
-        ASSERT_EQ(static_cast<std::int32_t>(star.offset_y) - sprite.height / 2, want[i].y)
-            << "seed " << seed << " star " << i;
+        ASSERT_EQ(static_cast<int>(star.sprite()), want[i].sprite) << "seed " << seed << " star " << i;
+        ASSERT_EQ(star.offset_x() - sprite.width / 2, want[i].x) << "seed " << seed << " star " << i;
+        ASSERT_EQ(star.offset_y() - sprite.height / 2, want[i].y) << "seed " << seed << " star " << i;
     }
 }
 
-// Batches of every kind of fill: one tile, part of a run, a layer, a whole
-// frame's 168 tiles and more than a frame.
+// Batches of every size up to two runs (one word of lanes alone, runs partly
+// filled, full runs), a whole frame's 168 tiles and more; seeds at both ends
+// of the range and scattered over it.
 TEST_P(StarTilesInLanes, HoldTheDocumentedDrawsOfEachTilesEngine)
 {
     std::mt19937 pick(77u);
-    for (std::size_t batch : {1u, 5u, 42u, 168u, 200u}) {
+    std::vector<std::size_t> batches;
+    for (std::size_t batch = 1; batch <= 2 * max_star_lane_tiles; ++batch) batches.push_back(batch);
+    batches.push_back(168);
+    batches.push_back(200);
+    for (std::size_t batch : batches) {
         std::vector<std::uint32_t> seeds(batch);
         for (std::uint32_t& seed : seeds) seed = static_cast<std::uint32_t>(pick());
         seeds[0] = tile_seed(0, 0, 0);
+        seeds[batch - 1] = batch % 2 == 0 ? 0u : 0xffffffffu;
         std::vector<TileStars> tiles = make(seeds);
         for (std::size_t t = 0; t < batch; ++t) {
             SCOPED_TRACE(testing::Message() << "batch of " << batch << ", tile " << t);
