@@ -133,14 +133,18 @@ void build_layer(StarLayerCache& layer, const StarLayerTiles& tiles, const StarC
     layer.built_scroll_y = tiles.scroll_y;
 }
 
-// A layer's kept vertices onto the buffer. Each layer is zeroed by the
-// resize just before it is copied over, while those bytes are still in the
-// nearest cache.
+// A layer's kept vertices onto the buffer, a few kilobytes at a time: the
+// resize zeroes each piece just before it is copied over, while its bytes are
+// still in the nearest cache.
 void append_layer(SpriteBuffer& buffer, const StarLayerCache& layer)
 {
-    std::size_t end = buffer.vertices.size();
-    buffer.vertices.resize(end + layer.vertex_count);
-    std::memcpy(&buffer.vertices[end], layer.vertices.data(), layer.vertex_count * sizeof(SpriteVertex));
+    constexpr std::size_t piece = 256;
+    for (std::size_t first = 0; first < layer.vertex_count; first += piece) {
+        std::size_t count = std::min(piece, layer.vertex_count - first);
+        std::size_t end = buffer.vertices.size();
+        buffer.vertices.resize(end + count);
+        std::memcpy(&buffer.vertices[end], &layer.vertices[first], count * sizeof(SpriteVertex));
+    }
     buffer.sprite_count += static_cast<std::int32_t>(layer.vertex_count / 4);
 }
 
