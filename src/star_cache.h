@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <vector>
 
 #include "sprite_buffer.h"
 #include "sprite_sheet.h"
@@ -36,11 +35,11 @@ static_assert(star_slot_span >= star_layer_columns && star_slot_span >= star_lay
 struct StarLayerCache {
     std::uint32_t seed = 0;  // of every tile in the slots
     std::array<StarTileSlot, star_slot_span * star_slot_span> slots;
-    // The layer's quads as last built, valid when `built`, for the scroll
-    // they were built at. The storage holds the most a layer can have and is
-    // allocated once.
-    std::vector<SpriteVertex> vertices;
+    // Where the layer's quads lie in the background buffer when `placed`;
+    // when also `built`, they are right for the scroll they were built for.
+    std::size_t first_vertex = 0;
     std::size_t vertex_count = 0;
+    bool placed = false;
     bool built = false;
     std::int32_t built_scroll_x = 0, built_scroll_y = 0;
 
@@ -62,13 +61,14 @@ struct StarQuad {
 
 struct StarCache {
     std::array<StarLayerCache, star_layer_count> layers;
-    // The pictures of star_sprites for the texture size the kept vertices
-    // were built with (-1 before the first).
+    // The pictures of star_sprites for the texture size the layers were
+    // built with (-1 before the first).
     std::array<StarQuad, std::size(star_sprites)> quads{};
     std::int32_t texture_width = -1, texture_height = -1;
+    // The vertices the background buffer held when the last layers were
+    // drawn: if it holds another number, it was emptied or written to since.
+    std::size_t buffer_vertices = 0;
     StarLanes lanes = fastest_star_lanes();
-
-    StarCache();
 };
 
 // The render state's star cache, made on first use.

@@ -114,9 +114,15 @@ void write_star_quad(SpriteVertex* out, i32x4 centre, const StarQuad& quad)
     write_vertex(out[3], __builtin_shufflevector(edges, uv, 0, 3, 4, 7));
 }
 
-void build_layer(StarLayerCache& layer, const StarLayerTiles& tiles, const StarCache& cache)
+std::size_t layer_vertices(StarLayerCache& layer, const StarLayerTiles& tiles)
 {
-    SpriteVertex* out = layer.vertices.data();
+    std::size_t stars = 0;
+    for (const StarTilePlace& place : tiles.places) stars += layer.slot(place).stars.count;
+    return 4 * stars;
+}
+
+void write_layer(SpriteVertex* out, StarLayerCache& layer, const StarLayerTiles& tiles, const StarCache& cache)
+{
     for (const StarTilePlace& place : tiles.places) {
         const TileStars& stars = layer.slot(place).stars;
         const i32x4 origin = {place.origin_x, place.origin_y, place.origin_x, place.origin_y};
@@ -127,25 +133,38 @@ void build_layer(StarLayerCache& layer, const StarLayerTiles& tiles, const StarC
             write_star_quad(out, origin + i32x4{x, y, x, y}, cache.quads[star.sprite()]);
         }
     }
-    layer.vertex_count = static_cast<std::size_t>(out - layer.vertices.data());
-    layer.built = true;
-    layer.built_scroll_x = tiles.scroll_x;
-    layer.built_scroll_y = tiles.scroll_y;
 }
 
-// A layer's kept vertices onto the buffer, a few kilobytes at a time: the
-// resize zeroes each piece just before it is copied over, while its bytes are
-// still in the nearest cache.
-void append_layer(SpriteBuffer& buffer, const StarLayerCache& layer)
+// Writes the layers that changed into the buffer. A layer that keeps its
+// place and its number of quads is written over in place; from the first
+// one that does not, every layer after it is written again behind it.
+void write_layers(SpriteBuffer& buffer, StarCache& cache, const std::array<StarLayerTiles, star_layer_count>& tiles)
 {
-    constexpr std::size_t piece = 256;
-    for (std::size_t first = 0; first < layer.vertex_count; first += piece) {
-        std::size_t count = std::min(piece, layer.vertex_count - first);
-        std::size_t end = buffer.vertices.size();
-        buffer.vertices.resize(end + count);
-        std::memcpy(&buffer.vertices[end], &layer.vertices[first], count * sizeof(SpriteVertex));
+    std::size_t end = 0;
+    bool moved_on = false;
+    for (int k = 0; k < star_layer_count; ++k) {
+        StarLayerCache& layer = cache.layers[k];
+        if (layer.built && !moved_on) {
+            end = layer.first_vertex + layer.vertex_count;
+            continue;
+        }
+        std::size_t count = layer_vertices(layer, tiles[k]);
+        bool in_place = !moved_on && layer.placed && layer.first_vertex == end && layer.vertex_count == count;
+        if (!in_place) {
+            moved_on = true;
+            buffer.vertices.resize(end + count);
+        }
+        write_layer(buffer.vertices.data() + end, layer, tiles[k], cache);
+        layer.first_vertex = end;
+        layer.vertex_count = count;
+        layer.placed = layer.built = true;
+        layer.built_scroll_x = tiles[k].scroll_x;
+        layer.built_scroll_y = tiles[k].scroll_y;
+        end += count;
     }
-    buffer.sprite_count += static_cast<std::int32_t>(layer.vertex_count / 4);
+    buffer.vertices.resize(end);
+    buffer.sprite_count = static_cast<std::int32_t>(end / 4);
+    cache.buffer_vertices = end;
 }
 
 } // namespace
@@ -153,11 +172,6 @@ void append_layer(SpriteBuffer& buffer, const StarLayerCache& layer)
 void StarCacheDelete::operator()(StarCache* cache) const
 {
     delete cache;
-}
-
-StarCache::StarCache()
-{
-    for (StarLayerCache& layer : layers) layer.vertices.resize(std::size_t{tiles_per_star_layer} * max_tile_stars * 4);
 }
 
 StarCache& star_cache(RenderState& render)
@@ -212,6 +226,11 @@ void draw_star_layers(RenderState& render, const StarLayerViews& views)
     SpriteBuffer& buffer = render.background_sprites;
     if (buffer.texture.width != cache.texture_width || buffer.texture.height != cache.texture_height)
         make_star_quads(cache, buffer.texture);
+    if (buffer.vertices.size() != cache.buffer_vertices ||
+        static_cast<std::size_t>(buffer.sprite_count) * 4 != cache.buffer_vertices) {
+        buffer.clear();
+        for (StarLayerCache& layer : cache.layers) layer.placed = layer.built = false;
+    }
 
     std::array<StarLayerTiles, star_layer_count> tiles;
     std::array<StarTileJob, star_layer_count * tiles_per_star_layer> jobs;
@@ -225,12 +244,7 @@ void draw_star_layers(RenderState& render, const StarLayerViews& views)
         claim_new_tiles(layer, views[k].seed, tiles[k], next_job);
     }
     make_star_tiles({jobs.data(), next_job}, cache.lanes);
-
-    for (int k = 0; k < star_layer_count; ++k) {
-        StarLayerCache& layer = cache.layers[k];
-        if (!layer.built) build_layer(layer, tiles[k], cache);
-        append_layer(buffer, layer);
-    }
+    write_layers(buffer, cache, tiles);
 }
 
 void draw_star_layer(RenderState& render, std::uint32_t seed, float scroll_x, float scroll_y)

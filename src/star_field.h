@@ -45,15 +45,17 @@ StarLayerTiles star_layer_tiles(float scroll_x, float scroll_y);
 // The seed of a tile's engine: the layer seed with the tile's indices packed in.
 std::uint32_t star_tile_seed(std::uint32_t layer_seed, std::int16_t tile_x, std::int16_t tile_y);
 
-// Appends the four layers for the camera to the background buffer, back
+// Makes the background buffer hold the four layers for the camera, back
 // layer first: draw_star_layers with the camera's views.
 void draw_star_field(RenderState& render, FixedPos camera);
 
-// Appends four layers in order through the render state's star cache, which
-// keeps each layer's tiles in view and its last vertices: only tiles entering
-// the view are made, and a layer whose whole-pixel scroll did not change is
-// copied as it was. The bytes are exactly those of draw_star_layer for each
-// view in turn, whatever the views of earlier calls were.
+// Makes the background buffer hold the four layers, in order: exactly the
+// bytes of draw_star_layer for each view in turn on an empty buffer, whatever
+// the views of earlier calls were. The buffer is the star field's alone: what
+// it held from the last call stays where a layer did not move, and the render
+// state's star cache keeps each layer's tiles in view, so that only tiles
+// entering the view are made. A buffer emptied or written to in between is
+// filled afresh from the kept tiles.
 void draw_star_layers(RenderState& render, const StarLayerViews& views);
 
 // The plain drawing the cached one is checked against: one layer's 7 x 6

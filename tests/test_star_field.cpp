@@ -7,6 +7,7 @@
 
 #include "alloc_counter.h"
 #include "fake_gl.h"
+#include "frame.h"
 #include "random.h"
 #include "readback.h"
 #include "sprite_buffer.h"
@@ -15,6 +16,7 @@
 #include "star_field.h"
 #include "star_lanes.h"
 #include "star_tiles.h"
+#include "world.h"
 
 namespace {
 
@@ -417,8 +419,9 @@ INSTANTIATE_TEST_SUITE_P(Lanes, StarTilesInLanes, testing::Values(StarLanes::sse
 
 // ---- the kept field against the plain drawing ----
 
-// Each frame is drawn through the render state's star cache and, from
-// nothing, by draw_star_layer for each layer; the bytes must be the same.
+// Each frame is drawn into the background buffer as the last frame left it,
+// through the render state's star cache, and from nothing by draw_star_layer
+// for each layer; the bytes must be the same.
 class KeptStarField : public StarFieldTest, public testing::WithParamInterface<StarLanes> {
 protected:
     void SetUp() override
@@ -429,7 +432,6 @@ protected:
 
     void expect_plain_bytes(const StarLayerViews& views)
     {
-        render.background_sprites.clear();
         draw_star_layers(render, views);
         expected.background_sprites.clear();
         for (const StarLayerView& view : views) draw_star_layer(expected, view.seed, view.scroll_x, view.scroll_y);
@@ -527,9 +529,9 @@ TEST_P(KeptStarField, MatchesThePlainDrawingAtTheTileIndexWrap)
     }
 }
 
-// A layer's seed or the texture's size may change between frames: the kept
-// tiles and vertices then no longer hold.
-TEST_P(KeptStarField, FollowsNewSeedsAndTextureSizes)
+// A layer's seed or the texture's size may change between frames, and the
+// buffer may have been emptied or written to: what was kept then no longer holds.
+TEST_P(KeptStarField, FollowsNewSeedsTextureSizesAndOtherWritesToTheBuffer)
 {
     StarLayerViews views = star_layer_views({81920, 61440});
     expect_plain_bytes(views);
@@ -542,6 +544,41 @@ TEST_P(KeptStarField, FollowsNewSeedsAndTextureSizes)
     expect_plain_bytes(views);
     views[2].seed = 20u;
     expect_plain_bytes(views);
+
+    render.background_sprites.clear();
+    expect_plain_bytes(views);
+    draw_star_tile(render, 3, 1, 1, 0, 0);
+    expect_plain_bytes(views);
+    views[3].scroll_x += 1.0f;
+    render.background_sprites.clear();
+    draw_star_layer(render, 0, 0.0f, 0.0f);
+    expect_plain_bytes(views);
+}
+
+// The frame composition leaves the background buffer to the star field from
+// frame to frame: along a path, what draw_frame uploads for the background is
+// the plain drawing of the frame's layers.
+TEST_P(KeptStarField, DrawFrameUploadsThePlainDrawingAlongAPath)
+{
+    render.ship_sprites.texture.width = render.ship_sprites.texture.height = 128;
+    render.bullet_sprites.texture.width = render.bullet_sprites.texture.height = 16;
+    render.font_sprites.texture.width = 128;
+    render.font_sprites.texture.height = 48;
+    GameState world;
+    init_world(world);
+    for (const FixedPos& camera : camera_path({764586, -648533}, 9000, 5100, 60)) {
+        SCOPED_TRACE(testing::Message() << "camera " << camera.x << ", " << camera.y);
+        world.camera = camera;
+        fake.clear_record();
+        draw_frame(world, render);
+        std::vector<RecordedDraw> draws = recorded_draws(fake);
+        ASSERT_FALSE(draws.empty());
+        expected.background_sprites.clear();
+        for (const StarLayerView& view : star_layer_views(camera))
+            draw_star_layer(expected, view.seed, view.scroll_x, view.scroll_y);
+        expect_same_vertices(draws[0].vertices, expected_stars());
+        if (HasFailure()) return;
+    }
 }
 
 // The tiles whose draws include a rejected one, placed in view through layer
