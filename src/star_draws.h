@@ -6,8 +6,14 @@
 
 #include "sprite_sheet.h"
 
-// A tile's count draw gives 0 to max_tile_stars stars.
+// A tile's count draw gives 0 to max_tile_stars stars; each star takes five
+// draws after it.
 constexpr int max_tile_stars = 32;
+constexpr std::uint32_t star_count_range = max_tile_stars + 1;
+constexpr int star_outputs_drawn(std::uint32_t count)
+{
+    return 1 + 5 * static_cast<int>(count);
+}
 
 // One star of a tile in 21 bits: its offset from the tile's top-left corner
 // on each axis (the sum of two draws, 0 to 511) and its picture in star_sprites.
@@ -34,7 +40,7 @@ template <class Draw, class More, class Star>
 auto draw_tile_stars(Draw&& draw, More&& more, Star&& star)
 {
     constexpr auto sprites = static_cast<std::uint32_t>(std::size(star_sprites));
-    auto count = draw(std::uint32_t{max_tile_stars} + 1);
+    auto count = draw(star_count_range);
     for (int i = 0; more(i, count); ++i) {
         auto sprite = draw(sprites);
         auto offset_x = draw(257u);

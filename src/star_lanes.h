@@ -5,9 +5,8 @@
 
 #include "star_draws.h"
 
-// The outputs a star tile draws unless one is rejected: the count, then five
-// for each star.
-constexpr int star_tile_outputs = 1 + 5 * max_tile_stars;
+// The most outputs a star tile draws unless one is rejected.
+constexpr int star_tile_outputs = star_outputs_drawn(max_tile_stars);
 
 // The instruction sets the lanes run on: SSE2 is part of every x86-64
 // processor; AVX2 is taken where the processor has it.

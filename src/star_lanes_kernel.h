@@ -40,6 +40,23 @@ void store(std::uint32_t* to, Word word)
     std::memcpy(to, &word, sizeof word);
 }
 
+template <class Word>
+std::uint32_t largest_lane(Word word)
+{
+    std::uint32_t largest = 0;
+    for (unsigned lane = 0; lane < sizeof word / sizeof largest; ++lane)
+        largest = word[lane] > largest ? word[lane] : largest;
+    return largest;
+}
+
+template <class Word>
+bool any_lane(Word word)
+{
+    for (unsigned lane = 0; lane < sizeof word / sizeof(std::uint32_t); ++lane)
+        if (word[lane] != 0) return true;
+    return false;
+}
+
 // A lane comparison's result (all ones where true) as words.
 template <class Word, class Mask>
 Word as_words(Mask mask)
@@ -74,20 +91,33 @@ void run(const std::uint32_t* seeds, std::uint32_t* words, int stride)
     }
     for (; i < mt_shift; ++i)
         for (int v = 0; v < N; ++v) chain[v] = Lanes::step(chain[v], i);
-    for (int o = 0; o < star_tile_outputs; ++o, ++i) {
-        std::uint32_t* row = words + o * stride;
-        for (int v = 0; v < N; ++v) {
-            chain[v] = Lanes::step(chain[v], i);
-            Word next = load<Word>(row + stride + v * lanes);
-            store(row + v * lanes, mt_temper(mt_twist_word(word[v], next, Lanes::words(chain[v]))));
-            word[v] = next;
-        }
+    auto output = [&](int v, int o) {
+        chain[v] = Lanes::step(chain[v], i);
+        std::uint32_t* at = words + o * stride + v * lanes;
+        Word next = load<Word>(at + stride);
+        Word out = mt_temper(mt_twist_word(word[v], next, Lanes::words(chain[v])));
+        store(at, out);
+        word[v] = next;
+        return out;
+    };
+    // Output 0 is the count draw: each Word's tiles draw no more outputs
+    // than its largest count takes, and the twist stops there.
+    int needed[N];
+    int most = 0;
+    for (int v = 0; v < N; ++v) {
+        needed[v] = star_outputs_drawn(largest_lane(output(v, 0) % star_count_range));
+        most = needed[v] > most ? needed[v] : most;
+    }
+    for (int o = 1; o < most; ++o) {
+        ++i;
+        for (int v = 0; v < N; ++v)
+            if (o < needed[v]) output(v, o);
     }
 }
 
 // The draws of one Word's tiles from their output rows, every lane drawn
-// through all max_tile_stars stars: a lane's draws past its count are never
-// read, and only the draws it takes can mark it rejected.
+// through as many stars as the largest count: a lane's draws past its own
+// count are never read, and only the draws it takes can mark it rejected.
 template <class Word>
 struct LaneDraws {
     const std::uint32_t* row;
@@ -112,7 +142,7 @@ void draw_lanes(const std::uint32_t* rows, int stride, int column, StarLaneTiles
     LaneDraws<Word> draw{rows + column, stride, Word{} - 1u, Word{}};
     auto more = [&draw](int i, Word count) {
         draw.active = as_words<Word>(count > static_cast<std::uint32_t>(i));
-        return i < max_tile_stars;
+        return any_lane(draw.active);
     };
     auto star = [&made, column](int i, Word bits) { store(made.stars[i] + column, bits); };
     store(made.count + column, draw_tile_stars(draw, more, star));
