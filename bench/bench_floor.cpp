@@ -291,8 +291,10 @@ void BM_FrameFloor(benchmark::State& state)
 }
 BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMicrosecond);
 
-// draw_frame on the heavy world against the floor. With recording_gl 0 every
-// GL call is a no-op; with 1 the recording fake copies every upload as well.
+// draw_frame on the heavy world against the floor, the camera standing still
+// (every star layer stays as it is in the background buffer). With
+// recording_gl 0 every GL call is a no-op; with 1 the recording fake copies
+// every upload as well.
 void BM_DrawFrameHeavyAgainstFloor(benchmark::State& state)
 {
     Scene scene;
@@ -349,12 +351,12 @@ void BM_MakeStarTilesAgainstStd(benchmark::State& state, StarLanes lanes)
 BENCHMARK_CAPTURE(BM_MakeStarTilesAgainstStd, sse2, StarLanes::sse2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MakeStarTilesAgainstStd, avx2, StarLanes::avx2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Every tile of the star cache forgotten, as before the first frame.
+// Every tile and layer of the star cache forgotten, as before the first frame.
 void forget_star_tiles(StarCache& cache)
 {
     for (StarLayerCache& layer : cache.layers) {
         for (StarTileSlot& slot : layer.slots) slot.filled = false;
-        layer.built = false;
+        layer.placed = layer.built = false;
     }
 }
 
@@ -387,8 +389,8 @@ double median(std::vector<double> values)
 // draw_frame on the heavy world with the camera flying px_per_frame pixels a
 // frame, 30 degrees below the x axis, every frame timed alone. One iteration
 // is a path of 300 frames, each path going on from where the last one ended,
-// then the floor once. ratio: the median frame over the floor; slowest_ratio:
-// the slowest frame of the run over the floor.
+// then the floor once. ratio: the median frame over the floor; mean_ratio:
+// the mean frame, which shares out the frames where tiles enter the view.
 void BM_DrawFrameMovingAgainstFloor(benchmark::State& state, StarLanes lanes)
 {
     constexpr int path_frames = 300;
@@ -420,7 +422,9 @@ void BM_DrawFrameMovingAgainstFloor(benchmark::State& state, StarLanes lanes)
     state.counters["floor_us"] = floor_us;
     state.counters["frame_us"] = median(frame_us);
     state.counters["ratio"] = median(frame_us) / floor_us;
-    state.counters["slowest_ratio"] = *std::max_element(frame_us.begin(), frame_us.end()) / floor_us;
+    double mean_us = 0.0;
+    for (double us : frame_us) mean_us += us / static_cast<double>(frame_us.size());
+    state.counters["mean_ratio"] = mean_us / floor_us;
 }
 BENCHMARK_CAPTURE(BM_DrawFrameMovingAgainstFloor, avx2, StarLanes::avx2)
     ->ArgName("px_per_frame")
@@ -429,6 +433,8 @@ BENCHMARK_CAPTURE(BM_DrawFrameMovingAgainstFloor, avx2, StarLanes::avx2)
     ->Arg(16)
     ->Arg(64)
     ->Arg(256)
+    ->Arg(1024)
+    ->Arg(8192)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DrawFrameMovingAgainstFloor, sse2, StarLanes::sse2)
@@ -438,26 +444,3 @@ BENCHMARK_CAPTURE(BM_DrawFrameMovingAgainstFloor, sse2, StarLanes::sse2)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
-namespace {
-void BM_TmpStarsStatic(benchmark::State& state)
-{
-    Scene scene;
-    quiet_gl();
-    for (auto _ : state) { scene.render.background_sprites.clear(); draw_star_field(scene.render, scene.world.camera); benchmark::ClobberMemory(); }
-}
-BENCHMARK(BM_TmpStarsStatic)->Unit(benchmark::kMicrosecond);
-void BM_TmpRestOfFrame(benchmark::State& state)
-{
-    Scene scene;
-    quiet_gl();
-    GameState world = scene.world;
-    for (auto _ : state) { draw_frame(world, scene.render); benchmark::ClobberMemory(); }
-}
-BENCHMARK(BM_TmpRestOfFrame)->Unit(benchmark::kMicrosecond);
-void BM_TmpMemcpy(benchmark::State& state)
-{
-    std::vector<SpriteVertex> a(10400), b; b.reserve(10400);
-    for (auto _ : state) { b.clear(); b.resize(10400); std::memcpy(b.data(), a.data(), 10400*20); benchmark::ClobberMemory(); }
-}
-BENCHMARK(BM_TmpMemcpy)->Unit(benchmark::kMicrosecond);
-}
