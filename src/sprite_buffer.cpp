@@ -83,7 +83,11 @@ void SpriteBuffer::add_rect(float x0, float y0, float x1, float y1, const UvRect
 {
     std::size_t first = vertices.size();
     vertices.resize(first + 4);
-    write_rect(&vertices[first], x0, y0, x1, y1, uv, color);
+    SpriteVertex* v = &vertices[first];
+    v[0] = {x0, y0, uv.u_left, uv.v_top, color};
+    v[1] = {x1, y0, uv.u_right, uv.v_top, color};
+    v[2] = {x1, y1, uv.u_right, uv.v_bottom, color};
+    v[3] = {x0, y1, uv.u_left, uv.v_bottom, color};
     ++sprite_count;
 }
 

@@ -60,16 +60,6 @@ TexelScale texel_scale(const Texture& texture);
 UvRect texel_uv(TexelScale scale, float x, float y, float w, float h);
 UvRect texel_uv(const Texture& texture, float x, float y, float w, float h);
 
-// Writes an axis-aligned quad from (x0, y0) at the top left to (x1, y1) as
-// four vertices in corner order.
-inline void write_rect(SpriteVertex* v, float x0, float y0, float x1, float y1, const UvRect& uv, Color color)
-{
-    v[0] = {x0, y0, uv.u_left, uv.v_top, color};
-    v[1] = {x1, y0, uv.u_right, uv.v_top, color};
-    v[2] = {x1, y1, uv.u_right, uv.v_bottom, color};
-    v[3] = {x0, y1, uv.u_left, uv.v_bottom, color};
-}
-
 // The quads of one texture for the current frame. Quad k is vertices 4k..4k+3:
 // top-left, top-right, bottom-right, bottom-left in the sprite's own frame.
 struct SpriteBuffer {

@@ -25,6 +25,13 @@ struct StarRecord {
     std::uint32_t sprite() const { return bits >> 18; }
 };
 
+// The top-left corner of a star on one axis: the tile's corner plus the
+// star's offset, less half its picture (the halving truncating).
+constexpr std::int32_t star_corner(std::int32_t origin, std::int32_t offset, std::int32_t size)
+{
+    return origin + offset - size / 2;
+}
+
 template <class Word>
 Word star_record_bits(Word sprite, Word offset_x, Word offset_y)
 {
