@@ -26,5 +26,5 @@ struct Avx2Lanes {
 
 void make_lane_tiles_avx2(const std::uint32_t* seeds, int tiles, StarLaneTiles& made)
 {
-    make<Avx2Lanes, max_star_lane_tiles / Avx2Lanes::tiles>(seeds, tiles, made);
+    make<Avx2Lanes, max_lane_run_tiles / Avx2Lanes::tiles>(seeds, tiles, made);
 }

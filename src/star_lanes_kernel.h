@@ -157,7 +157,7 @@ void make(const std::uint32_t* seeds, int tiles, StarLaneTiles& made)
 {
     constexpr int lanes = Lanes::tiles;
     constexpr int stride = N * lanes;
-    static_assert(stride <= max_star_lane_tiles);
+    static_assert(stride <= max_lane_run_tiles);
     std::uint32_t padded[stride];
     for (int t = 0; t < stride; ++t) padded[t] = seeds[t < tiles ? t : tiles - 1];
     std::uint32_t rows[star_lane_rows * stride];

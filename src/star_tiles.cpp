@@ -13,8 +13,8 @@ void draw_engine_stars(Mt19937& engine, TileStars& tile)
 
 void make_star_tiles(std::span<const StarTileJob> jobs, StarLanes lanes)
 {
-    const auto run = static_cast<std::size_t>(star_lane_tiles(lanes));
-    std::uint32_t seeds[max_star_lane_tiles];
+    const auto run = static_cast<std::size_t>(lane_run_tiles(lanes));
+    std::uint32_t seeds[max_lane_run_tiles];
     StarLaneTiles made;
     for (std::size_t first = 0; first < jobs.size(); first += run) {
         std::span<const StarTileJob> part = jobs.subspan(first, std::min(run, jobs.size() - first));

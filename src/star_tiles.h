@@ -8,6 +8,9 @@
 #include "star_draws.h"
 #include "star_lanes.h"
 
+// The engine's first twist is sized for a star tile's draws.
+static_assert(Mt19937::first_block == star_tile_outputs);
+
 // A tile's stars in the order its engine draws them.
 struct TileStars {
     std::uint8_t count = 0;

@@ -341,7 +341,7 @@ TEST_P(StarTilesInLanes, HoldTheDocumentedDrawsOfEachTilesEngine)
 {
     std::mt19937 pick(77u);
     std::vector<std::size_t> batches;
-    for (std::size_t batch = 1; batch <= 2 * max_star_lane_tiles; ++batch) batches.push_back(batch);
+    for (std::size_t batch = 1; batch <= 2 * max_lane_run_tiles; ++batch) batches.push_back(batch);
     batches.push_back(168);
     batches.push_back(200);
     for (std::size_t batch : batches) {
