@@ -1,8 +1,7 @@
 // Start-up and shutdown: the window and its context, the fixed GL state, then the run and its releases in order.
 #include "app.h"
 
-#include <cstdio>
-
+#include "error_output.h"
 #include "gl_loader.h"
 #include "main_loop.h"
 #include "window.h"
@@ -11,7 +10,7 @@ namespace {
 
 bool fail(const char* message)
 {
-    std::fputs(message, stderr);
+    print_error(message);
     return false;
 }
 
@@ -86,7 +85,7 @@ void set_fixed_gl_state()
 int run_game()
 {
     if (!init_window()) {
-        std::fputs("Failed to initialize window.\n", stderr);
+        print_error("Failed to initialize window.\n");
         return 1;
     }
     set_fixed_gl_state();

@@ -1,8 +1,10 @@
 // Creating, drawing and releasing the render resources, in the order the run needs them.
 #include "render_resources.h"
 
-#include <cstdio>
+#include <string>
 
+#include "data_folder.h"
+#include "error_output.h"
 #include "frame.h"
 #include "texture.h"
 #include "window.h"
@@ -22,8 +24,7 @@ bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name)
 {
     buffer.texture = load_texture(file_name);
     if (buffer.texture.handle.name != 0) return true;
-    std::fprintf(stderr, "Couldn't load %s%.*s.\n", data_folder, static_cast<int>(file_name.size()),
-                 file_name.data());
+    print_error("Couldn't load " + data_folder + std::string(file_name) + ".\n");
     return false;
 }
 
@@ -33,6 +34,20 @@ void release_debug_sprites()
 }
 
 namespace {
+
+// Points the texture loader at the first data folder that exists, or says
+// where it looked.
+bool use_first_data_folder()
+{
+    std::vector<std::string> candidates = default_data_folder_candidates();
+    std::optional<std::string> found = first_existing_folder(candidates);
+    if (!found) {
+        print_error(no_data_folder_message(candidates));
+        return false;
+    }
+    data_folder = *found;
+    return true;
+}
 
 bool load_render_textures(RenderState& render)
 {
@@ -46,6 +61,7 @@ bool load_render_textures(RenderState& render)
 
 RenderResources::RenderResources()
 {
+    if (!use_first_data_folder()) return;
     debug_sprites.reset(new SpriteBuffer);
     if (!load_buffer_texture(*debug_sprites, "debug.png")) return;
     render.emplace();

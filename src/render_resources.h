@@ -29,10 +29,12 @@ bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name);
 void release_debug_sprites();
 
 // The render resources of one run, created in the order they must exist:
+// the data folder chosen (the first that exists, see data_folder.h), then
 // debug_sprites with debug.png, then the render state, then its four
 // textures (background, ships, bullets, font), with a GL error check after
 // the render state and after the textures. Creation stops at the first
-// file that fails, naming it; `render` is then empty. Whatever was created
+// file that fails, naming it (or, when no data folder exists, with one line
+// that names every place looked in); `render` is then empty. Whatever was created
 // is released when this goes, debug_sprites first.
 struct RenderResources {
     std::optional<RenderState> render;

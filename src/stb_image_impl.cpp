@@ -1,5 +1,5 @@
-// The stb_image decoder compiled from its header, for the Windows build.
-// The Windows build has no libstb to link: Debian ships only the header.
+// The stb_image decoder compiled from its header, for the Windows build and the fuzzers.
+// (Debian ships only the header; the fuzzers want the decoder instrumented like the rest.)
 #pragma GCC diagnostic push
 // Third-party code: these are the warnings it raises under stricter sets
 // (-Wconversion and the like), kept out of -Werror builds.

@@ -8,7 +8,10 @@
 
 #include <stb_image.h>
 
-const char* const data_folder = "data/";
+#include "data_folder.h"
+#include "native_path.h"
+
+std::string data_folder{data_folder_name};
 
 void delete_texture_name(GLuint name)
 {
@@ -46,7 +49,7 @@ Pixels decode_rgba(const std::string& path, int& width, int& height)
 {
     // fopen would stop at a NUL byte and open some other, shorter name.
     if (path.find('\0') != std::string::npos) return nullptr;
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileClose> file(open_file_to_read(path));
     if (!file) return nullptr;
     int channels = 0;
     // Reads the header only and leaves the file where it was.
@@ -69,7 +72,7 @@ void premultiply(unsigned char* rgba, std::size_t pixel_count)
 Texture load_texture(std::string_view file_name)
 {
     Texture result;
-    std::string path = std::string(data_folder) + std::string(file_name);
+    std::string path = data_folder + std::string(file_name);
 
     // Owned from the moment it exists, so every way out deletes it unless
     // it has been handed to the result.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gl_functions.h"
@@ -17,10 +18,11 @@ struct Texture {
     std::int32_t height = 0;
 };
 
-// Folder every texture file name is read from.
-extern const char* const data_folder;
+// Folder every texture file name is joined to: UTF-8, ending in '/'. It is
+// data/ in the working directory until start-up has found the folder to use.
+extern std::string data_folder;
 
-// Loads data/<file_name> as a premultiplied RGBA texture, left bound to
+// Loads <data_folder><file_name> as a premultiplied RGBA texture, left bound to
 // GL_TEXTURE_2D. A file that cannot be opened or decoded gives name 0 and
 // leaves no GL name behind.
 Texture load_texture(std::string_view file_name);

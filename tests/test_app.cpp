@@ -7,7 +7,6 @@
 #include <fstream>
 #include <ostream>
 #include <random>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,14 +89,15 @@ int failed_check_line(const std::vector<GLenum>& errors)
             set_fixed_gl_state();
         },
         testing::Matcher<const std::string&>(new KeepText(&err)));
-    std::smatch found;
-    const std::regex report(
-        "Assertion failed: glGetError\\(\\) == GL_NO_ERROR, file src/app\\.cpp, line ([0-9]+)\n");
-    if (!std::regex_search(err, found, report)) {
+    const std::string report = "Assertion failed: glGetError() == GL_NO_ERROR, file src/app.cpp, line ";
+    std::size_t at = err.find(report);
+    std::size_t digits = at == std::string::npos ? 0 : at + report.size();
+    std::size_t end = at == std::string::npos ? 0 : err.find_first_not_of("0123456789", digits);
+    if (at == std::string::npos || end == digits || end == std::string::npos || err[end] != '\n') {
         ADD_FAILURE() << "reported: " << err;
         return 0;
     }
-    return std::stoi(found[1]);
+    return std::stoi(err.substr(digits, end - digits));
 }
 
 // Each check point reports its own line of src/app.cpp: an error before the

@@ -1,5 +1,5 @@
-# Regenerates the sheets into OUT_DIR and fails unless each one equals the committed copy in
-# EXPECTED_DIR byte for byte.
+# Regenerates the images into OUT_DIR and fails unless each one equals its committed copy byte
+# for byte: the five sheets in EXPECTED_DIR, the icon at EXPECTED_ICON.
 file(REMOVE_RECURSE "${OUT_DIR}")
 file(MAKE_DIRECTORY "${OUT_DIR}")
 execute_process(COMMAND "${GENERATOR}" "${OUT_DIR}" RESULT_VARIABLE status)
@@ -8,15 +8,22 @@ if(NOT status EQUAL 0)
 endif()
 
 set(stale "")
+set(pairs "")
 foreach(name debug.png background.png ships.png bullets.png font-8x8.png)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
-                          "${OUT_DIR}/${name}" "${EXPECTED_DIR}/${name}"
+  list(APPEND pairs "${name}|${EXPECTED_DIR}/${name}")
+endforeach()
+list(APPEND pairs "shieldfall.png|${EXPECTED_ICON}")
+foreach(pair IN LISTS pairs)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 expected)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT_DIR}/${name}" "${expected}"
                   RESULT_VARIABLE differs)
   if(NOT differs EQUAL 0)
-    list(APPEND stale "${name}")
+    list(APPEND stale "${expected}")
   endif()
 endforeach()
 if(stale)
-  message(FATAL_ERROR "regenerated images differ from ${EXPECTED_DIR}: ${stale}")
+  message(FATAL_ERROR "regenerated images differ from the committed ones: ${stale}")
 endif()
-message(STATUS "all five images match ${EXPECTED_DIR}")
+message(STATUS "the five sheets match ${EXPECTED_DIR}, the icon ${EXPECTED_ICON}")

@@ -1,4 +1,4 @@
-// Draws the game's five sprite sheets, and a contact sheet for reviewing them, into one folder.
+// Draws the game's five sprite sheets, a contact sheet for reviewing them and the desktop icon, into one folder.
 // Every texel follows from the geometry and colours below (no clock, no random source), so two
 // runs write the same bytes. Sheets are written with straight alpha: the game premultiplies
 // when it loads them.
@@ -770,6 +770,25 @@ Image make_contact_sheet(std::span<const Placement> placements, int width, int h
     return sheet;
 }
 
+// ---------------------------------------------------------------------------------------------
+// shieldfall.png: the desktop icon, the player's ship as the game draws it, each texel a block
+// of zoom x zoom pixels (no filtering, so no blur), centred on a transparent square.
+
+Image make_icon(const Image& ships, int size)
+{
+    const int zoom = size / player_body.width;
+    const int left = (size - player_body.width * zoom) / 2;
+    const int top = (size - player_body.height * zoom) / 2;
+    Image icon(size, size);
+    for (int y = 0; y < player_body.height * zoom; ++y)
+        for (int x = 0; x < player_body.width * zoom; ++x) {
+            const std::uint8_t* in = &ships.rgba[static_cast<std::size_t>(
+                ((player_body.y + y / zoom) * ships.width + player_body.x + x / zoom) * 4)];
+            std::copy(in, in + 4, icon.texel(left + x, top + y));
+        }
+    return icon;
+}
+
 bool write_png(const std::string& path, const Image& image)
 {
     if (stbi_write_png(
@@ -798,6 +817,7 @@ int main(int argc, char** argv)
     bool ok = write_png(dir + "debug.png", debug) &&
         write_png(dir + "background.png", background) && write_png(dir + "ships.png", ships) &&
         write_png(dir + "bullets.png", bullets) && write_png(dir + "font-8x8.png", font) &&
-        write_png(dir + "contact_sheet.png", make_contact_sheet(layout, 800, 528));
+        write_png(dir + "contact_sheet.png", make_contact_sheet(layout, 800, 528)) &&
+        write_png(dir + "shieldfall.png", make_icon(ships, 256));
     return ok ? 0 : 1;
 }

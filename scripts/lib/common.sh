@@ -1,16 +1,52 @@
-# Shared by the scripts: package set-up and the two builds.
+# Shared by the scripts: packages, the two builds, an Xvfb display, and the
+# clean-up that runs however a script ends, Ctrl-C and SIGTERM included.
 # shellcheck shell=bash
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+readonly repo_root
+# shellcheck disable=SC2034 # the package lists serve the scripts that source this file
+readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
+                         libgtest-dev libbenchmark-dev)
+# shellcheck disable=SC2034
+readonly window_test_packages=(xvfb xauth xdotool imagemagick)
+# The package tests make a .deb (dpkg-shlibdeps), check the desktop entry and
+# unpack the Windows zip.
+# shellcheck disable=SC2034
+readonly package_test_packages=(dpkg-dev desktop-file-utils unzip)
+# Taken by every apt call of these scripts, so that two of them never meet in apt.
+readonly apt_lock_file=/run/lock/shieldfall-apt.lock
+
+# Jobs still running (see start_job), the last one started, and the
+# clean-up commands, newest first.
+running_jobs=()
+job_pid=""
+exit_commands=()
+
+fail() {
+    echo "${0##*/}: $*" >&2
+    exit 1
+}
+
+# Parallel build and test jobs: SHIELDFALL_JOBS, or one a core.
+build_jobs() {
+    echo "${SHIELDFALL_JOBS:-$(nproc)}"
+}
 
 run_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# apt_get ARGS...: apt-get as root, one of our scripts at a time, waiting (up
+# to ten minutes) for dpkg's lock while something else, such as an unattended
+# upgrade, holds it.
+apt_get() {
+    run_as_root env DEBIAN_FRONTEND=noninteractive flock --wait 1200 "$apt_lock_file" \
+        apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
 # Installs whichever of the named Debian packages is missing.
 ensure_packages() {
-    local missing=()
-    local package
+    local missing=() package
     for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
             missing+=("$package")
@@ -18,50 +54,120 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    run_as_root apt-get update -qq
-    run_as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
-                libgtest-dev libbenchmark-dev)
-window_test_packages=(xvfb xauth xdotool imagemagick)
+# at_exit COMMAND [ARGS...]: run on the way out, however the script ends.
+at_exit() {
+    exit_commands=("$(printf '%q ' "$@")" "${exit_commands[@]}")
+}
+
+# start_job COMMAND [ARGS...]: starts it in the background in a session of
+# its own, so that stop_job ends it with everything it started; job_pid
+# holds its process id. A job runs until it ends or the script does.
+start_job() {
+    setsid "$@" &
+    job_pid=$!
+    running_jobs+=("$job_pid")
+}
+
+# wait_job PID: waits for the job and returns its status. A signal to the
+# script ends the wait at once (see stop_on_signals).
+wait_job() {
+    local status=0
+    wait "$1" || status=$?
+    forget_job "$1"
+    return "$status"
+}
+
+# run_job COMMAND [ARGS...]: runs it as a job and waits for it. Long steps run
+# this way: a foreground command would hold back a signal to the script until
+# it ended.
+run_job() {
+    start_job "$@"
+    wait_job "$job_pid"
+}
+
+forget_job() {
+    local pid kept=()
+    for pid in "${running_jobs[@]}"; do
+        [ "$pid" = "$1" ] || kept+=("$pid")
+    done
+    running_jobs=("${kept[@]}")
+}
+
+# A zombie has ended: it only waits to be reaped.
+job_running() {
+    local state
+    state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
+}
+
+# stop_job PID: ends the job's whole process group (SIGTERM, then SIGKILL
+# for whatever is left after at most five seconds) and reaps it. Until it is
+# reaped, the job's process id and so its group id cannot be taken anew.
+stop_job() {
+    local tenths=50
+    kill -TERM -- "-$1" 2>/dev/null || true
+    while job_running "$1" && ((tenths-- > 0)); do sleep 0.1; done
+    kill -KILL -- "-$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    forget_job "$1"
+}
+
+clean_up() {
+    local pid command
+    for pid in "${running_jobs[@]}"; do stop_job "$pid"; done
+    for command in "${exit_commands[@]}"; do eval "$command" || true; done
+    exit_commands=()
+}
+
+# Stops the script at once: ends the jobs, cleans up, and dies of the same
+# signal, so that whatever started the script sees why and stops too.
+abort_on_signal() {
+    trap - INT TERM EXIT
+    echo "${0##*/}: stopped by SIG$1" >&2
+    clean_up
+    kill -s "$1" "$$"
+}
+
+# Every script calls this first.
+stop_on_signals() {
+    trap clean_up EXIT
+    trap 'abort_on_signal INT' INT
+    trap 'abort_on_signal TERM' TERM
+}
 
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
     local dir="$1"
     shift
-    cmake -S "$repo_root" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    run_job cmake -S "$repo_root" -B "$dir" "$@" >/dev/null &&
+        run_job cmake --build "$dir" -j "$(build_jobs)"
 }
 
 xvfb_pid=""
 
-# start_xvfb WIDTHxHEIGHT: an Xvfb display of that size, 24-bit, in DISPLAY.
+# start_xvfb WIDTHxHEIGHT: an Xvfb display of that size, 24-bit, in DISPLAY,
+# until stop_xvfb or the end of the script.
 # -noreset: by default the server resets whenever its last client leaves and
 # drops the connections that arrive meanwhile, such as the next test's game.
 start_xvfb() {
-    local display_file
+    local display_file tenths=100
     display_file="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$display_file" ] && break
+    start_job Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$display_file" 2>/dev/null
+    xvfb_pid=$job_pid
+    while ! [ -s "$display_file" ] && kill -0 "$xvfb_pid" 2>/dev/null && ((tenths-- > 0)); do
         sleep 0.1
     done
-    if ! [ -s "$display_file" ]; then
-        rm -f "$display_file"
-        echo "Xvfb did not start" >&2
-        return 1
-    fi
     DISPLAY=":$(head -n 1 "$display_file")"
-    export DISPLAY
     rm -f "$display_file"
+    [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+    export DISPLAY
 }
 
 stop_xvfb() {
     [ -n "$xvfb_pid" ] || return 0
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    stop_job "$xvfb_pid"
     xvfb_pid=""
 }

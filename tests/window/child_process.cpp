@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,12 @@ ProcessOutcome ChildProcess::wait(Seconds timeout)
     return outcome;
 }
 
+ProcessOutcome ChildProcess::terminate(Seconds grace)
+{
+    if (running()) kill(pid, SIGTERM);
+    return wait(grace);
+}
+
 ChildProcess spawn(const Command& command)
 {
     // Everything the child needs is prepared before the fork.
@@ -124,12 +131,20 @@ ChildProcess spawn(const Command& command)
     ChildProcess child;
     child.out_path = command.out_path;
     child.err_path = command.err_path;
+    pid_t parent = getpid();
     child.pid = fork();
     if (child.pid == 0) {
+        // A test process killed outright (a ctest time-out, an aborted
+        // script) takes its children along instead of leaving a game or a
+        // display server running.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
         if (dir != nullptr && chdir(dir) != 0) _exit(126);
         redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
         redirect(STDOUT_FILENO, child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-        redirect(STDERR_FILENO, child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (child.err_path.empty())
+            close(STDERR_FILENO);
+        else
+            redirect(STDERR_FILENO, child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -26,7 +26,7 @@ struct Command {
     std::filesystem::path working_dir; // empty: the test's own
     std::vector<EnvChange> env;
     std::filesystem::path out_path;
-    std::filesystem::path err_path;
+    std::filesystem::path err_path; // empty: the child starts with its standard error closed
 };
 
 struct ProcessOutcome {
@@ -59,6 +59,8 @@ struct ChildProcess {
     bool running();
     // Waits up to the timeout; then kills it and reports a time-out.
     ProcessOutcome wait(Seconds timeout);
+    // Asks it to end (SIGTERM), then waits as wait does.
+    ProcessOutcome terminate(Seconds grace);
     void kill_and_reap();
 };
 

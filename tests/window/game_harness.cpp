@@ -5,8 +5,10 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -72,7 +74,88 @@ std::vector<EnvChange> leak_check_env()
 }
 #endif
 
+std::string env_or(const char* name, std::string fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> result;
+    for (std::string word; in >> word;) result.push_back(word);
+    return result;
+}
+
+bool is_windows_program(const std::filesystem::path& executable)
+{
+    std::string extension = executable.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".exe";
+}
+
 } // namespace
+
+std::vector<std::string> GameCommand::argv() const
+{
+    std::vector<std::string> result = launcher;
+    result.push_back(executable.string());
+    return result;
+}
+
+bool GameCommand::is_this_build() const
+{
+    return launcher.empty() && executable == SHIELDFALL_EXE;
+}
+
+bool GameCommand::is_windows_program() const
+{
+    return ::is_windows_program(executable);
+}
+
+std::string GameCommand::as_printed(std::string_view text) const
+{
+    if (!is_windows_program()) return std::string(text);
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+std::string GameCommand::describe() const
+{
+    std::string result;
+    for (const std::string& word : argv()) result += (result.empty() ? "" : " ") + word;
+    return result;
+}
+
+const GameCommand& game_under_test()
+{
+    static const GameCommand game{words(env_or("SHIELDFALL_GAME_LAUNCHER", "")),
+                                  env_or("SHIELDFALL_GAME_EXE", SHIELDFALL_EXE)};
+    return game;
+}
+
+GameCommand native_game(const std::filesystem::path& executable)
+{
+    return {{}, executable};
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-window-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
 
 std::filesystem::path artifact_path(std::string_view suffix)
 {
@@ -82,12 +165,13 @@ std::filesystem::path artifact_path(std::string_view suffix)
 }
 
 ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
-                        const std::filesystem::path& executable)
+                        const GameCommand& game)
 {
     hold_display();
-    std::vector<EnvChange> all_env = leak_check_env();
+    // The sanitizer runtime is this build's: a launcher and its program have their own.
+    std::vector<EnvChange> all_env = game.launcher.empty() ? leak_check_env() : std::vector<EnvChange>{};
     all_env.insert(all_env.end(), env.begin(), env.end());
-    return spawn({.argv = {executable.string()},
+    return spawn({.argv = game.argv(),
                   .working_dir = working_dir,
                   .env = all_env,
                   .out_path = artifact_path(".game.stdout"),
@@ -97,6 +181,13 @@ ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<En
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env)
 {
     return start_game(working_dir, std::move(env)).wait(exit_timeout);
+}
+
+void expect_clean_exit(const ProcessOutcome& outcome)
+{
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
 }
 
 ProcessOutcome run_tool(std::vector<std::string> argv)
@@ -128,9 +219,28 @@ int Screenshot::count(Box box, const std::function<bool(Rgb)>& wanted) const
     return result;
 }
 
+Screenshot Screenshot::crop(Box box) const
+{
+    Box inside{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, width),
+               std::min(box.bottom, height)};
+    Screenshot part;
+    part.width = std::max(inside.right - inside.left, 0);
+    part.height = std::max(inside.bottom - inside.top, 0);
+    for (int y = inside.top; y < inside.top + part.height; ++y) {
+        auto row = rgb.begin() + (static_cast<std::ptrdiff_t>(y) * width + inside.left) * 3;
+        part.rgb.insert(part.rgb.end(), row, row + static_cast<std::ptrdiff_t>(part.width) * 3);
+    }
+    return part;
+}
+
 bool is_black(Rgb pixel)
 {
     return pixel.r == 0 && pixel.g == 0 && pixel.b == 0;
+}
+
+bool is_lit(Rgb pixel)
+{
+    return !is_black(pixel);
 }
 
 Screenshot take_screenshot(std::string_view name)
@@ -160,7 +270,7 @@ Screenshot wait_for_first_frame(ChildProcess& game, std::string_view name)
         }
         Screenshot shot = take_screenshot(name);
         Box screen{0, 0, shot.width, shot.height};
-        if (shot.count(screen, [](Rgb pixel) { return !is_black(pixel); }) > 0) return shot;
+        if (shot.count(screen, is_lit) > 0) return shot;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ADD_FAILURE() << "no frame on the screen after " << start_timeout.count() << " s";

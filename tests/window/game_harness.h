@@ -17,12 +17,53 @@ constexpr Seconds exit_timeout{60.0};
 constexpr Seconds tool_timeout{30.0};
 
 const std::filesystem::path source_dir = SHIELDFALL_SOURCE_DIR;
-const std::filesystem::path game_executable = SHIELDFALL_EXE;
+
+// How a game is started: the words of a launcher (none for a program of
+// this system), then the executable.
+struct GameCommand {
+    std::vector<std::string> launcher;
+    std::filesystem::path executable;
+
+    std::vector<std::string> argv() const;
+    // The build's own game, run directly: the game the native-only tests
+    // (the counting build, say) are about.
+    bool is_this_build() const;
+    // A Windows program (its file name ends in ".exe"), run through a launcher such as Wine.
+    bool is_windows_program() const;
+    // Text as the game writes it on its standard streams. A Windows
+    // program's C runtime writes them in text mode: "\n" arrives as "\r\n".
+    std::string as_printed(std::string_view text) const;
+    std::string describe() const;
+};
+
+// The game the tests are about. By default the build's own game, run
+// directly. Two environment variables point the same tests at another build
+// of it, such as the Windows one under Wine:
+//   SHIELDFALL_GAME_EXE       the game's executable, an absolute path; a file
+//                             name ending in ".exe" marks a Windows program;
+//   SHIELDFALL_GAME_LAUNCHER  words put before it, split at spaces ("wine").
+// Whatever else the launcher needs (WINEPREFIX, say) comes from the
+// environment of the test process, which every child inherits.
+const GameCommand& game_under_test();
+
+// A program of this build, run directly: the game itself by default.
+GameCommand native_game(const std::filesystem::path& executable = SHIELDFALL_EXE);
 
 // Connects this test process to the X display, once, waiting for the
 // server to accept; keeps it from resetting between games. Fails the test
 // when there is no display to connect to.
 bool hold_display();
+
+// A fresh folder, removed with everything in it when this goes; path is
+// empty when it could not be made.
+struct TempFolder {
+    std::filesystem::path path;
+
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+};
 
 // A file for this test's artefacts: screenshots and the children's output.
 std::filesystem::path artifact_path(std::string_view suffix);
@@ -30,19 +71,42 @@ std::filesystem::path artifact_path(std::string_view suffix);
 // The game started (after hold_display) in the working folder, which should hold data/, with its
 // output in this test's artefact files.
 ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
-                        const std::filesystem::path& executable = game_executable);
+                        const GameCommand& game = game_under_test());
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
+
+// Status 0 and nothing printed: how the game ends on Escape or a close request.
+void expect_clean_exit(const ProcessOutcome& outcome);
 
 // Runs an X tool (xdotool, import) and fails the test when it does not succeed.
 ProcessOutcome run_tool(std::vector<std::string> argv);
 
+// An Xvfb server of its own on a free display number, for a test that needs
+// another screen size. While it lives, DISPLAY names it: the games and X
+// tools started meanwhile go to it. The display the tests were given stays
+// held (hold_display) and is DISPLAY again afterwards.
+struct PrivateDisplay {
+    ChildProcess server;
+    std::string name;
+    std::string previous_name;
+
+    PrivateDisplay(int width, int height);
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    ~PrivateDisplay();
+    bool started() const { return !name.empty(); }
+};
+
 struct Rgb {
     int r, g, b;
+
+    bool operator==(const Rgb&) const = default;
 };
 
 // Half-open: left <= x < right, top <= y < bottom.
 struct Box {
     int left, top, right, bottom;
+
+    bool contains(int x, int y) const { return left <= x && x < right && top <= y && y < bottom; }
 };
 
 struct Screenshot {
@@ -52,9 +116,11 @@ struct Screenshot {
 
     Rgb at(int x, int y) const;
     int count(Box box, const std::function<bool(Rgb)>& wanted) const;
+    Screenshot crop(Box box) const;
 };
 
 bool is_black(Rgb pixel);
+bool is_lit(Rgb pixel);
 
 // The whole screen, saved as this test's artefact "<name>.png".
 Screenshot take_screenshot(std::string_view name);

@@ -2,7 +2,6 @@
 // error, status 1, never a crash.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cctype>
@@ -16,30 +15,14 @@ namespace {
 const std::array<const char*, 5> image_files = {"debug.png", "background.png", "ships.png", "bullets.png",
                                                 "font-8x8.png"};
 
+// The expected messages are written with "\n": as_printed gives them the
+// line endings of the game under test.
 void expect_failed_start(const ProcessOutcome& outcome, const std::string& expected_err)
 {
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, expected_err);
+    EXPECT_EQ(outcome.err, game_under_test().as_printed(expected_err));
 }
-
-// A fresh folder, removed with everything in it at the end of the test.
-struct TempFolder {
-    std::filesystem::path path;
-
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-window-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-};
 
 TEST(StartupFailure, WithoutDisplay)
 {
@@ -53,11 +36,31 @@ TEST(StartupFailure, GlVersionBelow15)
                         "Couldn't open window.\nFailed to initialize window.\n");
 }
 
+// Neither the working directory nor the build has a data folder, and the
+// build's install folders do not exist: one line names every place looked in,
+// the working directory's data/ and the one beside the executable first. The
+// Windows build looks in those two only, and under Wine sees the Unix root
+// as drive Z:.
 TEST(StartupFailure, WithoutDataFolder)
 {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    expect_failed_start(run_game_to_end(folder.path), "Couldn't load data/debug.png.\n");
+    const GameCommand& game = game_under_test();
+    const std::string beside =
+        (game.is_windows_program() ? "Z:" : "") +
+        std::filesystem::canonical(game.executable).parent_path().generic_string() + "/data/";
+    ProcessOutcome outcome = run_game_to_end(folder.path);
+    if (game.is_windows_program()) {
+        expect_failed_start(outcome, "Couldn't find the data folder; looked in data/ and " + beside + ".\n");
+        return;
+    }
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.out, "");
+    const std::string start = "Couldn't find the data folder; looked in data/, " + beside + ", ";
+    EXPECT_EQ(outcome.err.substr(0, start.size()), start) << outcome.err;
+    EXPECT_NE(outcome.err.find("/share/shieldfall/data/ and /"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("/share/shieldfall/data/.\n")) << outcome.err;
 }
 
 enum class Damage { missing, not_an_image, truncated };

@@ -24,11 +24,6 @@ constexpr int min_glyph_pixels = 4;
 constexpr Box bullet_lane{340, 236, 640, 245};
 constexpr int bullet_pixels = 13 * 3;
 
-bool is_lit(Rgb pixel)
-{
-    return !is_black(pixel);
-}
-
 // Glyphs are drawn texel for texel. The labels add their colour
 // (49, 209, 17) to the black background; the HUD is opaque white.
 bool is_label_green(Rgb pixel)
@@ -94,13 +89,6 @@ int differing(const Screenshot& a, const Screenshot& b, Box box)
         }
     }
     return result;
-}
-
-void expect_clean_exit(const ProcessOutcome& outcome)
-{
-    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "");
 }
 
 // A game started from the source folder, its first frame on the screen.
@@ -183,7 +171,7 @@ std::size_t allocations_of_a_run(Seconds length)
     ChildProcess game = start_game(source_dir,
                                    {{"SHIELDFALL_ALLOCATION_REPORT", report.string()},
                                     {"ASAN_OPTIONS", sanitizer}},
-                                   SHIELDFALL_COUNTING_EXE);
+                                   native_game(SHIELDFALL_COUNTING_EXE));
     wait_for_first_frame(game, "counting-first-frame");
     std::this_thread::sleep_for(length);
     expect_clean_exit(end_with_escape(game));
@@ -194,6 +182,9 @@ std::size_t allocations_of_a_run(Seconds length)
 
 TEST(MainLoop, AllocatesNothingPerFrame)
 {
+    if (!game_under_test().is_this_build())
+        GTEST_SKIP() << "counts what this build's own counting game allocates, which says nothing about "
+                     << game_under_test().describe();
     std::size_t short_run = allocations_of_a_run(Seconds{0.5});
     std::size_t long_run = allocations_of_a_run(Seconds{2.5});
     EXPECT_GT(short_run, 0u) << "the counter counts";

@@ -1,10 +1,12 @@
-// The test's own connection to the X display. Xlib is opened at run time:
-// the test executable does not link it.
+// The test's own connection to the X display, and displays of its own.
+// Xlib is opened at run time: the test executable does not link it.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -16,11 +18,12 @@ namespace {
 
 struct Xlib {
     decltype(&XOpenDisplay) open_display = nullptr;
+    decltype(&XCloseDisplay) close_display = nullptr;
     decltype(&XInternAtom) intern_atom = nullptr;
     decltype(&XSendEvent) send_event = nullptr;
     decltype(&XSync) sync = nullptr;
 
-    bool loaded() const { return open_display && intern_atom && send_event && sync; }
+    bool loaded() const { return open_display && close_display && intern_atom && send_event && sync; }
 };
 
 template <class Function>
@@ -38,12 +41,28 @@ const Xlib& xlib()
         void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return result;
         look_up(library, "XOpenDisplay", result.open_display);
+        look_up(library, "XCloseDisplay", result.close_display);
         look_up(library, "XInternAtom", result.intern_atom);
         look_up(library, "XSendEvent", result.send_event);
         look_up(library, "XSync", result.sync);
         return result;
     }();
     return functions;
+}
+
+// A connection to the named display (DISPLAY when null), retried until the
+// server accepts one or time runs out.
+Display* open_when_served(const char* name)
+{
+    const Xlib& x = xlib();
+    if (!x.loaded()) return nullptr;
+    auto deadline = std::chrono::steady_clock::now() + tool_timeout;
+    Display* opened = x.open_display(name);
+    while (opened == nullptr && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        opened = x.open_display(name);
+    }
+    return opened;
 }
 
 // An X server started without -noreset resets when its last client leaves,
@@ -53,17 +72,7 @@ const Xlib& xlib()
 // it stays open until the test process ends.
 Display* held_display()
 {
-    static Display* const display = []() -> Display* {
-        const Xlib& x = xlib();
-        if (!x.loaded()) return nullptr;
-        auto deadline = std::chrono::steady_clock::now() + tool_timeout;
-        Display* opened = x.open_display(nullptr);
-        while (opened == nullptr && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            opened = x.open_display(nullptr);
-        }
-        return opened;
-    }();
+    static Display* const display = open_when_served(nullptr);
     return display;
 }
 
@@ -98,4 +107,48 @@ int request_close(const std::string& window_name)
     }
     x.sync(display, False);
     return sent;
+}
+
+// -displayfd: the server picks a free display number and writes it to the
+// given descriptor (here its standard output) once it accepts connections.
+PrivateDisplay::PrivateDisplay(int width, int height)
+{
+    hold_display();
+    const char* current = std::getenv("DISPLAY");
+    previous_name = current ? current : "";
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    server = spawn({.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                    .working_dir = {},
+                    .env = {},
+                    .out_path = artifact_path(".xvfb.stdout"),
+                    .err_path = artifact_path(".xvfb.stderr")});
+    auto deadline = std::chrono::steady_clock::now() + tool_timeout;
+    std::string number;
+    while (server.running() && std::chrono::steady_clock::now() < deadline) {
+        number = read_file(server.out_path);
+        if (number.find('\n') != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (number.find('\n') == std::string::npos) {
+        ADD_FAILURE() << "Xvfb " << screen << " did not start: " << server.terminate(tool_timeout).describe();
+        return;
+    }
+    std::ostringstream display;
+    display << ':' << number.substr(0, number.find('\n'));
+    // Xvfb names its display before it serves it: a game started at once
+    // could find no server there.
+    Display* served = open_when_served(display.str().c_str());
+    if (served == nullptr) {
+        ADD_FAILURE() << "Xvfb " << screen << " does not serve " << display.str();
+        return;
+    }
+    xlib().close_display(served);
+    name = display.str();
+    setenv("DISPLAY", name.c_str(), 1);
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (started()) setenv("DISPLAY", previous_name.c_str(), 1);
+    server.terminate(tool_timeout);
 }
