@@ -5,7 +5,10 @@
 
 // Nothing else may be compiled here: an inline function from a header would
 // come out with AVX2 instructions, and the linker could pick that copy for
-// the whole program.
+// the whole program. Built with optimisation, this file defines
+// make_lane_tiles_avx2 alone (the lanes' templates are instantiated on its
+// own types); unoptimised, the integer helpers random_int_limit and
+// star_outputs_drawn come out here too, as plain integer code.
 
 namespace {
 
