@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "sprite_buffer.h"
+
 namespace {
 
 void make_star_quads(StarCache& cache, const Texture& texture)

@@ -1,4 +1,4 @@
-// What the star field keeps between frames: each layer's tiles as star records in a fixed store, and its last vertices.
+// What the star field keeps between frames: each layer's tiles as star records in a fixed store, and where its quads lie.
 #pragma once
 
 #include <array>
@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "sprite_buffer.h"
 #include "sprite_sheet.h"
 #include "star_field.h"
 #include "star_lanes.h"

@@ -16,13 +16,17 @@ constexpr int star_outputs_drawn(std::uint32_t count)
 }
 
 // One star of a tile in 21 bits: its offset from the tile's top-left corner
-// on each axis (the sum of two draws, 0 to 511) and its picture in star_sprites.
+// on each axis (the sum of two draws, 0 to 511, 9 bits each: x lowest) and
+// its picture in star_sprites above them.
+constexpr int star_offset_bits = 9;
+constexpr std::uint32_t star_offset_mask = (1u << star_offset_bits) - 1;
+
 struct StarRecord {
     std::uint32_t bits;
 
-    std::int32_t offset_x() const { return static_cast<std::int32_t>(bits & 511u); }
-    std::int32_t offset_y() const { return static_cast<std::int32_t>(bits >> 9 & 511u); }
-    std::uint32_t sprite() const { return bits >> 18; }
+    std::int32_t offset_x() const { return static_cast<std::int32_t>(bits & star_offset_mask); }
+    std::int32_t offset_y() const { return static_cast<std::int32_t>(bits >> star_offset_bits & star_offset_mask); }
+    std::uint32_t sprite() const { return bits >> 2 * star_offset_bits; }
 };
 
 // The top-left corner of a star on one axis: the tile's corner plus the
@@ -35,7 +39,7 @@ constexpr std::int32_t star_corner(std::int32_t origin, std::int32_t offset, std
 template <class Word>
 Word star_record_bits(Word sprite, Word offset_x, Word offset_y)
 {
-    return offset_x | offset_y << 9 | sprite << 18;
+    return offset_x | offset_y << star_offset_bits | sprite << 2 * star_offset_bits;
 }
 
 // The draws of one tile in their order: the count, then for each star its

@@ -65,7 +65,7 @@ Word as_words(Mask mask)
 }
 
 // Runs N Words of tiles in step: each tile's seeding is one serial chain of
-// 557 multiplications, so N chains side by side keep the multiplier busy.
+// up to 557 multiplications, so N chains side by side keep the multiplier busy.
 // Seeded words 0 to 161 are kept in the rows of `words` (row stride
 // `stride`); words 162 to 396 only lead on. Output o twists word o with word
 // o + 1 and seeded word o + 397, as it comes, and takes the place of word o.
