@@ -52,7 +52,7 @@ struct DataFolder {
 
 void write_input(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen((std::string(data_folder) + input_name).c_str(), "wb");
+    std::FILE* file = std::fopen(data_path(input_name).c_str(), "wb");
     CHECK(file != nullptr);
     std::size_t written = size == 0 ? 0 : std::fwrite(data, 1, size, file);
     int closed = std::fclose(file);

@@ -29,6 +29,7 @@ constexpr GLenum GL_ONE = 1;
 constexpr GLenum GL_TRIANGLES = 0x0004;
 constexpr GLenum GL_ONE_MINUS_SRC_ALPHA = 0x0303;
 constexpr GLenum GL_BLEND = 0x0BE2;
+constexpr GLenum GL_MAX_TEXTURE_SIZE = 0x0D33;
 constexpr GLenum GL_TEXTURE_2D = 0x0DE1;
 constexpr GLenum GL_UNSIGNED_BYTE = 0x1401;
 constexpr GLenum GL_UNSIGNED_SHORT = 0x1403;
@@ -53,7 +54,8 @@ constexpr GLenum GL_ELEMENT_ARRAY_BUFFER = 0x8893;
 constexpr GLenum GL_STREAM_DRAW = 0x88E0;
 
 // X(name, return type, parameter list) in lookup order: glGetString first,
-// on its own, then the other 23.
+// on its own, then the other 24; glGetIntegerv, asked only for the largest
+// texture side, is the last.
 #define GL_FUNCTION_LIST(X)                                                                        \
     X(glGetString, const GLubyte*, (GLenum name))                                                  \
     GL_FUNCTION_LIST_AFTER_GET_STRING(X)
@@ -83,7 +85,8 @@ constexpr GLenum GL_STREAM_DRAW = 0x88E0;
     X(glBindBuffer, void, (GLenum target, GLuint buffer))                                          \
     X(glDeleteBuffers, void, (GLsizei n, const GLuint* buffers))                                   \
     X(glGenBuffers, void, (GLsizei n, GLuint * buffers))                                           \
-    X(glBufferData, void, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))
+    X(glBufferData, void, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))        \
+    X(glGetIntegerv, void, (GLenum pname, GLint * params))
 
 struct GlFunctions {
 #define GL_DECLARE_ENTRY(name, ret, params) ret(GL_APIENTRY* name) params = nullptr;

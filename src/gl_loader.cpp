@@ -1,4 +1,4 @@
-// Filling the GL entry-point table: the platform's lookups by name and the load of all 24 entries.
+// Filling the GL entry-point table: the platform's lookups by name and the load of all 25 entries.
 #include "gl_loader.h"
 
 #include <cstdint>

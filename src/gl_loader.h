@@ -21,7 +21,7 @@ GlProc get_gl_proc(const char* name);
 // What load_gl_functions found. Without glGetString nothing else is looked up.
 struct GlLoadResult {
     bool found_get_string = false;
-    int missing = 0;  // of the 23 entry points after glGetString
+    int missing = 0;  // of the 24 entry points after glGetString
     bool complete() const { return found_get_string && missing == 0; }
 };
 

@@ -1,7 +1,6 @@
 // Paths as the program keeps them (UTF-8 text) handed to the operating system, which on Windows wants them wide.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,14 +17,4 @@ inline std::string utf8_path(const std::filesystem::path& path)
 {
     std::u8string text = path.generic_u8string();
     return std::string(text.begin(), text.end());
-}
-
-// fopen(path, "rb") for a UTF-8 path; null when it cannot be opened.
-inline std::FILE* open_file_to_read(const std::string& utf8)
-{
-#ifdef _WIN32
-    return _wfopen(native_path(utf8).c_str(), L"rb");
-#else
-    return std::fopen(utf8.c_str(), "rb");
-#endif
 }

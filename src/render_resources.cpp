@@ -20,12 +20,22 @@ void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
     delete buffer;
 }
 
-bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name)
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name, TexelExtent needed)
 {
     buffer.texture = load_texture(file_name);
-    if (buffer.texture.handle.name != 0) return true;
-    print_error("Couldn't load " + data_folder + std::string(file_name) + ".\n");
-    return false;
+    const Texture& texture = buffer.texture;
+    std::string path = data_path(file_name);
+    if (texture.handle.name == 0) {
+        print_error("Couldn't load " + path + ".\n");
+        return false;
+    }
+    if (texture.width < needed.width || texture.height < needed.height) {
+        print_error(path + " is " + std::to_string(texture.width) + " x " + std::to_string(texture.height) +
+                    "; it must be at least " + std::to_string(needed.width) + " x " +
+                    std::to_string(needed.height) + ".\n");
+        return false;
+    }
+    return true;
 }
 
 void release_debug_sprites()
@@ -51,10 +61,10 @@ bool use_first_data_folder()
 
 bool load_render_textures(RenderState& render)
 {
-    return load_buffer_texture(render.background_sprites, "background.png") &&
-           load_buffer_texture(render.ship_sprites, "ships.png") &&
-           load_buffer_texture(render.bullet_sprites, "bullets.png") &&
-           load_buffer_texture(render.font_sprites, "font-8x8.png");
+    return load_buffer_texture(render.background_sprites, "background.png", background_extent) &&
+           load_buffer_texture(render.ship_sprites, "ships.png", ships_extent) &&
+           load_buffer_texture(render.bullet_sprites, "bullets.png", bullets_extent) &&
+           load_buffer_texture(render.font_sprites, "font-8x8.png", font_extent);
 }
 
 } // namespace
@@ -63,7 +73,7 @@ RenderResources::RenderResources()
 {
     if (!use_first_data_folder()) return;
     debug_sprites.reset(new SpriteBuffer);
-    if (!load_buffer_texture(*debug_sprites, "debug.png")) return;
+    if (!load_buffer_texture(*debug_sprites, "debug.png", debug_extent)) return;
     render.emplace();
     CHECK_GL_NO_ERROR();
     if (!load_render_textures(*render)) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sprite_buffer.h"
+#include "sprite_sheet.h"
 
 struct GameState;
 
@@ -22,9 +23,10 @@ struct DebugSpritesDelete {
 // it is there for sprites put in while debugging. Deleted at exit if still set.
 extern std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
 
-// Loads a texture into a buffer; prints which file failed and returns false
-// when it cannot be loaded.
-bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name);
+// Loads a texture into a buffer and checks that it holds the extent the
+// game draws from. Prints one line for a file that fails, saying which and
+// why, and returns false.
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name, TexelExtent needed);
 
 void release_debug_sprites();
 
@@ -33,8 +35,9 @@ void release_debug_sprites();
 // debug_sprites with debug.png, then the render state, then its four
 // textures (background, ships, bullets, font), with a GL error check after
 // the render state and after the textures. Creation stops at the first
-// file that fails, naming it (or, when no data folder exists, with one line
-// that names every place looked in); `render` is then empty. Whatever was created
+// file that fails to load or is too small for its sprites, naming it (or,
+// when no data folder exists, with one line that names every place looked
+// in); `render` is then empty. Whatever was created
 // is released when this goes, debug_sprites first.
 struct RenderResources {
     std::optional<RenderState> render;

@@ -4,7 +4,10 @@
 // Shared by the game, the image generator that draws the images and the
 // tests that check them, so a rectangle is changed in one place only.
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 // A rectangle in an image, in texels from its top-left corner, y down.
 struct TexelRect {
@@ -45,3 +48,39 @@ struct FontInfo {
 
 // font-8x8.png: the codes 32 to 127 in cells of 8 x 8, 16 to a row.
 constexpr FontInfo game_font{' ', 8, 8, 0, 0, 16, 6};
+
+// The rectangle a font's glyph grid covers.
+constexpr TexelRect glyph_grid(const FontInfo& font)
+{
+    return {font.img_x, font.img_y, font.grid_w * font.char_w, font.grid_h * font.char_h};
+}
+
+// The size an image needs at least so that every rectangle taken from it
+// lies inside.
+struct TexelExtent {
+    std::int32_t width, height;
+    bool operator==(const TexelExtent&) const = default;
+};
+
+constexpr TexelExtent extent_holding(std::span<const TexelRect> rects, TexelExtent extent = {0, 0})
+{
+    for (const TexelRect& r : rects) {
+        extent.width = std::max(extent.width, r.x + r.width);
+        extent.height = std::max(extent.height, r.y + r.height);
+    }
+    return extent;
+}
+
+constexpr TexelExtent extent_holding(std::initializer_list<TexelRect> rects, TexelExtent extent = {0, 0})
+{
+    return extent_holding(std::span<const TexelRect>(rects.begin(), rects.size()), extent);
+}
+
+// What each image must hold for the game to draw from it.
+constexpr TexelExtent debug_extent{0, 0};  // the game itself draws nothing from debug.png
+constexpr TexelExtent ships_extent = extent_holding(
+    debris_sprites, extent_holding({player_body, player_thrust, player_brake, enemy_body, enemy_first_light,
+                                    enemy_second_light, shield_flash}));
+constexpr TexelExtent bullets_extent = extent_holding({bullet_bolt});
+constexpr TexelExtent background_extent = extent_holding(star_sprites);
+constexpr TexelExtent font_extent = extent_holding({glyph_grid(game_font)});

@@ -83,6 +83,13 @@ GLenum act(glGetError_call)
     return error;
 }
 
+// Only the one value the game asks for; anything else reads as 0.
+void act(glGetIntegerv_call, GLenum name, GLint* value)
+{
+    record("glGetIntegerv", name);
+    *value = name == GL_MAX_TEXTURE_SIZE ? fake().max_texture_size : 0;
+}
+
 void act(glTexImage2D_call, GLenum target, GLint level, GLint internal_format, GLsizei width,
          GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels)
 {

@@ -51,6 +51,7 @@ struct FakeGl {
     std::string version = "1.5.0 FakeGL";
     bool version_is_null = false;
     std::vector<GLenum> pending_errors;  // returned by glGetError, first first
+    GLint max_texture_size = 16384;      // what glGetIntegerv gives for GL_MAX_TEXTURE_SIZE
 
     // Fills `gl` with this fake's entry points. While no fake exists they do
     // nothing, so GL objects may be made before a fake or outlive it.

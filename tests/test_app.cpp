@@ -116,11 +116,12 @@ struct ImageFile {
     const char* name;
     int width, height;
 };
-// In the order the set-up reads them, each of its own size.
+// In the order the set-up reads them, each of its own size: the smallest
+// that holds the sprites the game takes from it.
 constexpr ImageFile images[] = {{"debug.png", 3, 5},
-                                {"background.png", 24, 12},
-                                {"ships.png", 64, 128},
-                                {"bullets.png", 16, 8},
+                                {"background.png", 22, 10},
+                                {"ships.png", 58, 126},
+                                {"bullets.png", 14, 13},
                                 {"font-8x8.png", 128, 48}};
 
 void write_png(const std::filesystem::path& path, int width, int height)
@@ -159,6 +160,26 @@ struct RenderSetUpTest : testing::Test {
     }
 
     GLuint debug_texture() const { return debug_sprites->texture.handle.name; }
+
+    // Runs a start-up that must fail and returns what it printed, having
+    // checked that it built no world and left nothing alive.
+    std::string failed_start_up_errors()
+    {
+        testing::internal::CaptureStderr();
+        bool ready = false;
+        {
+            GameSession session;
+            ready = session.ready();
+            EXPECT_TRUE(session.world.ships.empty()) << "no world without its pictures";
+        }
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(ready);
+        EXPECT_EQ(debug_sprites, nullptr);
+        EXPECT_TRUE(fake.live_textures.empty());
+        EXPECT_TRUE(fake.live_buffers.empty());
+        EXPECT_EQ(fake.bad_deletes, 0);
+        return errors;
+    }
 };
 
 TEST_F(RenderSetUpTest, ReadsTheFiveImagesInOrderIntoTheirBuffers)
@@ -217,25 +238,69 @@ TEST_F(RenderSetUpTest, AMissingOrBrokenImageIsNamedOnceAndNothingIsLeftAlive)
                 std::ofstream(path, std::ios::binary) << "no picture here";
             fake.clear_record();
 
-            testing::internal::CaptureStderr();
-            bool ready = false;
-            {
-                GameSession session;
-                ready = session.ready();
-                EXPECT_TRUE(session.world.ships.empty()) << "no world without its pictures";
-            }
-            std::string errors = testing::internal::GetCapturedStderr();
-
-            EXPECT_FALSE(ready);
-            EXPECT_EQ(errors, std::string("Couldn't load data/") + name + ".\n");
+            EXPECT_EQ(failed_start_up_errors(), std::string("Couldn't load data/") + name + ".\n");
             EXPECT_EQ(fake.texture_uploads.size(), broken) << "no file after the broken one is read";
             EXPECT_EQ(fake.count("glGenTextures"), broken + 1) << "nothing is read after the broken one";
-            EXPECT_EQ(debug_sprites, nullptr);
-            EXPECT_TRUE(fake.live_textures.empty());
-            EXPECT_TRUE(fake.live_buffers.empty());
-            EXPECT_EQ(fake.bad_deletes, 0);
         }
     }
+}
+
+// Each sheet must hold every rectangle the game draws from it: one a texel
+// short in either direction is named with its size and what it needs, and
+// the start-up ends there, as for a file that cannot be read.
+TEST_F(RenderSetUpTest, AnImageTooSmallForItsSpritesIsNamedWithWhatItNeeds)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ships.png", 16, 16, "data/ships.png is 16 x 16; it must be at least 58 x 126.\n"},
+        {"ships.png", 1, 1, "data/ships.png is 1 x 1; it must be at least 58 x 126.\n"},
+        {"ships.png", 57, 126, "data/ships.png is 57 x 126; it must be at least 58 x 126.\n"},
+        {"ships.png", 58, 125, "data/ships.png is 58 x 125; it must be at least 58 x 126.\n"},
+        {"bullets.png", 13, 13, "data/bullets.png is 13 x 13; it must be at least 14 x 13.\n"},
+        {"bullets.png", 14, 12, "data/bullets.png is 14 x 12; it must be at least 14 x 13.\n"},
+        {"background.png", 21, 10, "data/background.png is 21 x 10; it must be at least 22 x 10.\n"},
+        {"background.png", 22, 9, "data/background.png is 22 x 9; it must be at least 22 x 10.\n"},
+        {"font-8x8.png", 1, 1, "data/font-8x8.png is 1 x 1; it must be at least 128 x 48.\n"},
+        {"font-8x8.png", 127, 48, "data/font-8x8.png is 127 x 48; it must be at least 128 x 48.\n"},
+        {"font-8x8.png", 128, 47, "data/font-8x8.png is 128 x 47; it must be at least 128 x 48.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.width << " x " << c.height);
+        write_images();
+        write_png(dir / "data" / c.name, c.width, c.height);
+        std::size_t position = 0;
+        while (images[position].name != std::string(c.name)) ++position;
+        fake.clear_record();
+
+        EXPECT_EQ(failed_start_up_errors(), c.message);
+        EXPECT_EQ(fake.texture_uploads.size(), position + 1) << "no file after the small one is read";
+    }
+}
+
+// debug.png has no size to keep: the game draws nothing from it. Larger
+// sheets than the sprites need load as well.
+TEST_F(RenderSetUpTest, AnyDebugImageAndLargerSheetsLoad)
+{
+    write_png(dir / "data" / "debug.png", 1, 1);
+    write_png(dir / "data" / "ships.png", 128, 256);
+    write_png(dir / "data" / "font-8x8.png", 256, 49);
+    GameSession session;
+    EXPECT_TRUE(session.ready());
+    EXPECT_EQ(session.world.ships.size(), 24u);
+}
+
+// An upload that the GL refuses fails the set-up with the file's name, like
+// one that cannot be read, rather than at the next check for GL errors.
+TEST_F(RenderSetUpTest, AnUploadTheGlRefusesIsNamedAndNothingIsLeftAlive)
+{
+    constexpr GLenum gl_out_of_memory = 0x0505;
+    fake.pending_errors = {gl_out_of_memory};
+    EXPECT_EQ(failed_start_up_errors(), "Couldn't load data/debug.png.\n");
+    EXPECT_EQ(fake.texture_uploads.size(), 1u);
 }
 
 // (call, name) of every deletion in the record.

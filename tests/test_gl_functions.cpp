@@ -42,7 +42,7 @@ GlProc ask_library(const char* name)
     return library_double.answer(name);
 }
 
-// The 24 entry points in the order they must be looked up.
+// The 25 entry points in the order they must be looked up.
 const Names lookup_order = {
     "glGetString",       "glTexParameteri",     "glTexImage2D",      "glClear",
     "glClearColor",      "glEnable",            "glBlendFunc",       "glGetError",
@@ -50,6 +50,7 @@ const Names lookup_order = {
     "glDeleteTextures",  "glGenTextures",       "glColorPointer",    "glEnableClientState",
     "glTexCoordPointer", "glVertexPointer",     "glActiveTexture",   "glLoadTransposeMatrixf",
     "glBindBuffer",      "glDeleteBuffers",     "glGenBuffers",      "glBufferData",
+    "glGetIntegerv",
 };
 
 // A distinct stand-in address per entry point; the table never calls them.
@@ -156,7 +157,7 @@ TEST_F(GlFunctionsLookup, MissingGetStringIsIncompleteAndLooksUpNothingElse)
     for (const auto& [name, address] : table_contents()) EXPECT_EQ(address, 0) << name;
 }
 
-TEST_F(GlFunctionsLookup, TwoMissingAreCountedAndTheOtherTwentyOneAreSet)
+TEST_F(GlFunctionsLookup, TwoMissingAreCountedAndTheOtherTwentyTwoAreSet)
 {
     const Names missing = {"glClear", "glBufferData"};
     context_double.answers = answers_for_all_but(missing);

@@ -1,6 +1,12 @@
 // Tests of texture loading: decoding, premultiplying, uploading, failing cleanly.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +20,8 @@
 #include <vector>
 
 #include "fake_gl.h"
+#include "png_check.h"
+#include "png_writer.h"
 #include "texture.h"
 
 namespace {
@@ -22,29 +30,8 @@ using Bytes = std::string;
 using Rgba = std::array<std::uint8_t, 4>;
 
 // A minimal PNG writer, so the tests can make the variants the game's own
-// images never use: any colour type and bit depth, a palette, Adam7.
-std::uint32_t crc32(std::string_view data)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put_u32(Bytes& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xffu);
-}
-
-void put_chunk(Bytes& out, std::string_view type, std::string_view data)
-{
-    put_u32(out, static_cast<std::uint32_t>(data.size()));
-    Bytes body = Bytes(type) + Bytes(data);
-    out += body;
-    put_u32(out, crc32(body));
-}
+// images never use: any colour type and bit depth, a palette, Adam7, image
+// data in stored deflate blocks at known offsets.
 
 // A zlib stream of stored (uncompressed) deflate blocks.
 Bytes zlib_stored(std::string_view raw)
@@ -75,12 +62,15 @@ Bytes zlib_stored(std::string_view raw)
 struct Png {
     std::uint32_t width;
     std::uint32_t height;
-    int bit_depth;   // 8 or 16 for the samples written
+    int bit_depth;   // 1, 2, 4, 8 or 16 for the samples written
     int color_type;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
     std::vector<std::uint16_t> samples;  // row by row, pixel by pixel
     bool interlaced = false;
     Bytes palette = {};       // PLTE contents
     Bytes transparency = {};  // tRNS contents
+    std::size_t extra_data = 0;  // zero bytes after the scanlines, which the decoder ignores
+    std::size_t idat_size = 0;   // bytes of image data per IDAT chunk; 0: all in one
+    bool apple_cgbi = false;     // a CgBI chunk first, and raw deflate data without zlib's wrapping
 };
 
 int channels_of(int color_type)
@@ -100,6 +90,29 @@ constexpr Pass whole_image[] = {{0, 0, 1, 1}};
 constexpr Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
+// One row of a pass: samples of fewer than 8 bits packed from the high bit
+// down, the row padded to whole bytes.
+struct RowWriter {
+    Bytes& raw;
+    int bit_depth;
+    int bits_used = 8;
+
+    void put(std::uint16_t sample)
+    {
+        if (bit_depth == 16) raw += static_cast<char>(sample >> 8);
+        if (bit_depth >= 8) {
+            raw += static_cast<char>(sample & 0xffu);
+            return;
+        }
+        if (bits_used == 8) {
+            raw += '\0';
+            bits_used = 0;
+        }
+        bits_used += bit_depth;
+        raw.back() = static_cast<char>(raw.back() | sample << (8 - bits_used));
+    }
+};
+
 // Scanlines with filter 0, pass by pass; a pass without pixels has none.
 Bytes scanlines(const Png& png)
 {
@@ -109,35 +122,36 @@ Bytes scanlines(const Png& png)
     for (const Pass& pass : passes) {
         for (std::uint32_t y = pass.y0; y < png.height && pass.x0 < png.width; y += pass.dy) {
             raw += '\0';
-            for (std::uint32_t x = pass.x0; x < png.width; x += pass.dx) {
-                for (std::uint32_t c = 0; c < channels; ++c) {
-                    std::uint16_t sample = png.samples[(y * png.width + x) * channels + c];
-                    if (png.bit_depth == 16) raw += static_cast<char>(sample >> 8);
-                    raw += static_cast<char>(sample & 0xffu);
-                }
-            }
+            RowWriter row{raw, png.bit_depth};
+            for (std::uint32_t x = pass.x0; x < png.width; x += pass.dx)
+                for (std::uint32_t c = 0; c < channels; ++c)
+                    row.put(png.samples[(y * png.width + x) * channels + c]);
         }
     }
     return raw;
 }
 
+// What Apple's tools put first in the PNGs of an iPhone app: a flag that
+// the image data is raw deflate.
+Bytes cgbi_chunk()
+{
+    Bytes chunk;
+    put_chunk(chunk, "CgBI", Bytes("\x50\x00\x20\x02", 4));
+    return chunk;
+}
+
 Bytes encode_png(const Png& png)
 {
-    Bytes header;
-    put_u32(header, png.width);
-    put_u32(header, png.height);
-    header += static_cast<char>(png.bit_depth);
-    header += static_cast<char>(png.color_type);
-    header += Bytes(2, '\0');  // deflate, adaptive filtering
-    header += static_cast<char>(png.interlaced ? 1 : 0);
-
-    Bytes out = "\x89PNG\r\n\x1a\n";
-    put_chunk(out, "IHDR", header);
+    Bytes out(png_signature);
+    put_chunk(out, "IHDR", png_header(png.width, png.height, png.bit_depth, png.color_type, png.interlaced));
     if (!png.palette.empty()) put_chunk(out, "PLTE", png.palette);
     if (!png.transparency.empty()) put_chunk(out, "tRNS", png.transparency);
-    put_chunk(out, "IDAT", zlib_stored(scanlines(png)));
+    Bytes data = zlib_stored(scanlines(png) + Bytes(png.extra_data, '\0'));
+    if (png.apple_cgbi) data = data.substr(2, data.size() - 6);
+    std::size_t piece = png.idat_size == 0 ? data.size() : png.idat_size;
+    for (std::size_t pos = 0; pos < data.size(); pos += piece) put_chunk(out, "IDAT", data.substr(pos, piece));
     put_chunk(out, "IEND", "");
-    return out;
+    return png.apple_cgbi ? Bytes(png_signature) + cgbi_chunk() + out.substr(png_signature.size()) : out;
 }
 
 // Byte offsets in a PNG made by encode_png without palette: the CRC of
@@ -339,7 +353,9 @@ TEST_F(TextureLoad, CallsInOrderWithTheirArguments)
         {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}, {}},
         {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE}, {}},
         {"glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}, {}},
+        {"glGetIntegerv", {GL_MAX_TEXTURE_SIZE}, {}},
         {"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA8, example_count, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE}, {}},
+        {"glGetError", {}, {}},
     };
     EXPECT_EQ(fake.calls, expected);
     ASSERT_EQ(fake.texture_uploads.size(), 1u);
@@ -390,11 +406,62 @@ Bytes hex_bytes(std::string_view hex)
 }
 
 struct DecodableCase {
-    const char* label;
+    std::string label;
     Bytes file;
     std::int32_t width, height;
     Bytes pixels;  // RGBA as stored, premultiplied
 };
+
+// The pattern's size in grey samples of fewer than 8 bits, every level
+// used; its pixels as loaded: each level scaled to 0..255.
+Png grey_levels(int bit_depth, bool interlaced)
+{
+    Png png{pattern_w, pattern_h, bit_depth, 0, {}, interlaced};
+    auto levels = static_cast<std::uint16_t>(1u << bit_depth);
+    for (std::uint32_t i = 0; i < pattern_w * pattern_h; ++i)
+        png.samples.push_back(static_cast<std::uint16_t>(i * 5 % levels));
+    return png;
+}
+
+Bytes grey_level_pixels(const Png& png)
+{
+    unsigned scale = 255u / ((1u << png.bit_depth) - 1u);
+    Bytes pixels;
+    for (std::uint16_t sample : png.samples) {
+        pixels.append(3, static_cast<char>(sample * scale));
+        pixels += '\xff';
+    }
+    return pixels;
+}
+
+// Image data that inflates to more than the header's rows take: what a
+// PNG may carry beyond them is bounded, in every layout of its rows.
+struct DataLayout {
+    const char* label;
+    Png png;
+    Bytes pixels;
+};
+
+std::vector<DataLayout> data_layouts()
+{
+    Png rgb{2, 1, 8, 2, {10, 20, 30, 250, 128, 0}};
+    Png apple = rgb;
+    apple.apple_cgbi = true;
+    Png grey_1bit = grey_levels(1, true);
+    Bytes rgb_pixels = pixel_bytes({{10, 20, 30, 255}, {250, 128, 0, 255}});
+    return {
+        {"RGB", rgb, rgb_pixels},
+        {"interlaced", interlaced_pattern(), pattern_pixels()},
+        {"grey 1-bit interlaced", grey_1bit, grey_level_pixels(grey_1bit)},
+        {"raw deflate after CgBI", apple, rgb_pixels},
+    };
+}
+
+Png with_extra_data(Png png, std::size_t extra)
+{
+    png.extra_data = extra;
+    return png;
+}
 
 std::vector<DecodableCase> decodable_cases()
 {
@@ -405,7 +472,17 @@ std::vector<DecodableCase> decodable_cases()
     Bytes rgb_pixels = pixel_bytes({{10, 20, 30, 255}, {250, 128, 0, 255}});
     Bytes rgb_file = encode_png(rgb);
     Bytes bad_crcs = with_flipped_byte(with_flipped_byte(rgb_file, ihdr_crc_offset), rgb_file.size() - 13);
-    return {
+    Png one_byte_chunks = rgb;
+    one_byte_chunks.idat_size = 1;
+    Png seven_byte_chunks = interlaced_pattern();
+    seven_byte_chunks.idat_size = 7;
+    Png palette_2bit{pattern_w, pattern_h, 2, 3, {}, true, "\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0"};
+    Bytes palette_2bit_pixels;
+    for (std::uint32_t i = 0; i < pattern_w * pattern_h; ++i) {
+        palette_2bit.samples.push_back(static_cast<std::uint16_t>(i % 4));
+        palette_2bit_pixels += palette_2bit.palette.substr(i % 4 * 3, 3) + '\xff';
+    }
+    std::vector<DecodableCase> cases = {
         {"RGBA 8-bit", examples_png(), example_count, 1, stored_examples()},
         {"RGBA 16-bit", encode_png({example_count, 1, 16, 6, example_samples(6, 257)}), example_count, 1,
          stored_examples()},
@@ -422,7 +499,27 @@ std::vector<DecodableCase> decodable_cases()
         {"top-down BMP", hex_bytes("424d3a000000000000003600000028000000" "01000000ffffffff01001800"
                                    "000000000400000000000000000000000000000000000000" "30201000"),
          1, 1, pixel_bytes({{16, 32, 48, 255}})},
+        {"grey 1-bit", encode_png(grey_levels(1, false)), pattern_w, pattern_h,
+         grey_level_pixels(grey_levels(1, false))},
+        {"grey 2-bit interlaced", encode_png(grey_levels(2, true)), pattern_w, pattern_h,
+         grey_level_pixels(grey_levels(2, true))},
+        {"grey 4-bit interlaced", encode_png(grey_levels(4, true)), pattern_w, pattern_h,
+         grey_level_pixels(grey_levels(4, true))},
+        {"palette 2-bit interlaced", encode_png(palette_2bit), pattern_w, pattern_h, palette_2bit_pixels},
+        // The zlib header split over two chunks, and a stream over many.
+        {"image data in chunks of one byte", encode_png(one_byte_chunks), 2, 1, rgb_pixels},
+        {"interlaced data in chunks of seven bytes", encode_png(seven_byte_chunks), pattern_w, pattern_h,
+         pattern_pixels()},
     };
+    for (const DataLayout& layout : data_layouts()) {
+        cases.push_back({layout.label, encode_png(layout.png), static_cast<std::int32_t>(layout.png.width),
+                         static_cast<std::int32_t>(layout.png.height), layout.pixels});
+        cases.push_back({layout.label + std::string(", data up to the margin past its rows"),
+                         encode_png(with_extra_data(layout.png, png_data_margin)),
+                         static_cast<std::int32_t>(layout.png.width), static_cast<std::int32_t>(layout.png.height),
+                         layout.pixels});
+    }
+    return cases;
 }
 
 TEST_F(TextureLoad, DecodableFormatsLoadWithTheirPixels)
@@ -438,15 +535,24 @@ TEST_F(TextureLoad, DecodableFormatsLoadWithTheirPixels)
 }
 
 struct UndecodableCase {
-    const char* label;
+    std::string label;
     Bytes file;
 };
+
+// A file of encode_png with its CgBI chunk moved from the front to just
+// before IEND.
+Bytes cgbi_moved_last(Bytes file)
+{
+    std::size_t cgbi_size = cgbi_chunk().size();
+    Bytes moved = file.substr(0, 8) + file.substr(8 + cgbi_size, file.size() - 8 - cgbi_size - 12);
+    return moved + cgbi_chunk() + file.substr(file.size() - 12);
+}
 
 std::vector<UndecodableCase> undecodable_cases()
 {
     Png rgb{2, 2, 8, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
     Bytes good = encode_png(rgb);
-    return {
+    std::vector<UndecodableCase> cases = {
         {"empty", ""},
         {"text", "This is not a picture, just words.\n"},
         {"signature only", good.substr(0, 8)},
@@ -466,7 +572,15 @@ std::vector<UndecodableCase> undecodable_cases()
                                 "000000000000000000ff00000000ffffff00000000")},
         // 22 bytes of TGA header claiming an image of some 860 MB.
         {"huge TGA header", hex_bytes("3a000a00090000f900008700fdfffe082008e2e91e14")},
+        // The decoder would allocate and fill all of it.
+        {"1 x 1 PNG whose data inflates to 2.4 GB", inflation_bomb(1, 1, 2370)},
+        // Read raw, the data might be a different stream from the one counted.
+        {"CgBI after the image data", cgbi_moved_last(encode_png({1, 1, 8, 0, {9}, false, {}, {}, 0, 0, true}))},
     };
+    for (const DataLayout& layout : data_layouts())
+        cases.push_back({layout.label + std::string(", data a byte past the margin past its rows"),
+                         encode_png(with_extra_data(layout.png, png_data_margin + 1))});
+    return cases;
 }
 
 // The game's own sheets are deflate-compressed, unlike the files made here.
@@ -489,19 +603,25 @@ TEST_F(TextureLoad, UndecodableFilesGiveNameZeroAndLeaveNoName)
     }
 }
 
-// A header may claim any size: images wider or taller than 8192 pixels are
-// refused before their pixels are decoded.
-TEST_F(TextureLoad, SidesUpTo8192PixelsLoad)
+// A header may claim any size: images wider or taller than 8192 pixels, or
+// than the GL's own limit where that is lower, are refused before their
+// pixels are decoded.
+TEST_F(TextureLoad, SidesUpTo8192PixelsAndTheGlLimitLoad)
 {
     struct Case {
         std::uint32_t width, height;
+        GLint gl_limit;
         bool loads;
     };
-    for (Case c : {Case{8192, 1, true}, Case{1, 8192, true}, Case{8193, 1, false}, Case{1, 8193, false}}) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    for (Case c : {Case{8192, 1, 16384, true}, Case{1, 8192, 16384, true}, Case{8193, 1, 16384, false},
+                   Case{1, 8193, 16384, false}, Case{8192, 1, 8192, true}, Case{64, 1, 64, true},
+                   Case{1, 64, 64, true}, Case{65, 1, 64, false}, Case{1, 65, 64, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " under a limit of " +
+                     std::to_string(c.gl_limit));
         write_file("data/big.png", encode_png({c.width, c.height, 8, 0,
                                                std::vector<std::uint16_t>(c.width * c.height, 7)}));
         fake.clear_record();
+        fake.max_texture_size = c.gl_limit;
         Texture texture = load_texture("big.png");
         if (c.loads)
             expect_loaded(texture, static_cast<std::int32_t>(c.width), static_cast<std::int32_t>(c.height));
@@ -510,17 +630,110 @@ TEST_F(TextureLoad, SidesUpTo8192PixelsLoad)
     }
 }
 
+// The GL may still refuse the pixels it is given, out of memory for one: the
+// load fails like any other, and the error is taken with it.
+TEST_F(TextureLoad, UploadTheGlRefusesGivesNameZeroAndLeavesNoName)
+{
+    constexpr GLenum gl_invalid_value = 0x0501;
+    constexpr GLenum gl_out_of_memory = 0x0505;
+    write_file("data/a.png", examples_png());
+    for (GLenum error : {gl_invalid_value, gl_out_of_memory}) {
+        SCOPED_TRACE(error);
+        fake.clear_record();
+        fake.pending_errors = {error};
+        Texture texture = load_texture("a.png");
+        EXPECT_EQ(texture.handle.name, 0u);
+        EXPECT_EQ(texture.width, 0);
+        EXPECT_EQ(texture.height, 0);
+        EXPECT_EQ(fake.texture_uploads.size(), 1u);
+        EXPECT_TRUE(fake.live_textures.empty());
+        EXPECT_EQ(fake.calls.back(), (FakeGl::Call{"glDeleteTextures", {1, generated_name()}, {}}));
+        EXPECT_TRUE(fake.pending_errors.empty());
+    }
+    fake.clear_record();
+    expect_loaded(load_texture("a.png"), static_cast<std::int32_t>(example_count), 1);
+}
+
 TEST_F(TextureLoad, MissingFileGivesNameZeroAndLeavesNoName)
 {
     Texture texture = load_texture("missing.png");
     expect_nothing_left(texture);
 }
 
-TEST_F(TextureLoad, FolderInPlaceOfAFileGivesNameZero)
+// Only a regular file is read. Anything else in its place is refused before
+// a byte of it is read, and at once: opening a FIFO without a writer would
+// otherwise wait for one forever.
+TEST_F(TextureLoad, WhatIsNotARegularFileGivesNameZero)
 {
     std::filesystem::create_directory("data/folder.png");
-    Texture texture = load_texture("folder.png");
+    std::vector<std::string> names = {"folder.png"};
+#ifdef _WIN32
+    names.push_back("NUL");  // the null device, in every folder
+#else
+    ASSERT_EQ(mkfifo("data/fifo.png", 0600), 0);
+    for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
+        std::string link = std::string(device).substr(5) + ".png";
+        std::filesystem::create_symlink(device, "data/" + link);
+        names.push_back(link);
+    }
+    std::filesystem::create_directory_symlink("folder.png", "data/folder-link.png");
+    std::filesystem::create_symlink("fifo.png", "data/fifo-link.png");
+    names.insert(names.end(), {"fifo.png", "folder-link.png", "fifo-link.png"});
+#endif
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        fake.clear_record();
+        Texture texture = load_texture(name);
+        expect_nothing_left(texture);
+    }
+}
+
+#ifndef _WIN32
+// An image arriving through a pipe might differ from one read to the next;
+// it is not read at all, not even in part.
+TEST_F(TextureLoad, FifoHoldingAnImageIsRefusedUnread)
+{
+    ASSERT_EQ(mkfifo("data/stream.png", 0600), 0);
+    int reader = open("data/stream.png", O_RDONLY | O_NONBLOCK);
+    int writer = open("data/stream.png", O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    Bytes stream = encode_png({16, 16, 8, 0, std::vector<std::uint16_t>(256, 7)}) +
+                   encode_png({16385, 1, 8, 0, std::vector<std::uint16_t>(16385, 7)});
+    ASSERT_EQ(write(writer, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+
+    Texture texture = load_texture("stream.png");
     expect_nothing_left(texture);
+
+    Bytes left(stream.size() + 1, '\0');
+    EXPECT_EQ(read(reader, left.data(), left.size()), static_cast<ssize_t>(stream.size()));
+    close(writer);
+    close(reader);
+}
+
+TEST_F(TextureLoad, SymbolicLinkToAnImageLoads)
+{
+    write_file("elsewhere/a.png", encode_png({1, 1, 8, 0, {9}}));
+    std::filesystem::create_symlink(directory / "elsewhere/a.png", "data/a.png");
+    expect_loaded(load_texture("a.png"), 1, 1);
+}
+#endif
+
+// Files are read whole into memory, up to a bound; a larger one is refused
+// unread. The zeros that pad the image are never decoded.
+TEST_F(TextureLoad, FilesUpTo64MiBLoad)
+{
+    for (std::uintmax_t size : {std::uintmax_t{max_image_file_bytes}, std::uintmax_t{max_image_file_bytes} + 1}) {
+        SCOPED_TRACE(size);
+        write_file("data/padded.png", encode_png({1, 1, 8, 0, {9}}));
+        std::filesystem::resize_file("data/padded.png", size);
+        fake.clear_record();
+        Texture texture = load_texture("padded.png");
+        if (size <= max_image_file_bytes)
+            expect_loaded(texture, 1, 1);
+        else
+            expect_nothing_left(texture);
+    }
 }
 
 TEST_F(TextureLoad, NameWithANulByteOpensNoShorterName)

@@ -6,7 +6,7 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
-                         libgtest-dev libbenchmark-dev)
+                         zlib1g-dev libgtest-dev libbenchmark-dev)
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick)
 # The package tests make a .deb (dpkg-shlibdeps), check the desktop entry and

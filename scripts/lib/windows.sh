@@ -19,7 +19,7 @@ readonly stb_include=/usr/include/stb
 readonly deb_src_file=/etc/apt/sources.list.d/shieldfall-deb-src
 readonly windows_build_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                                  binutils-mingw-w64-x86-64 cmake ninja-build libstb-dev
-                                 googletest dpkg-dev)
+                                 googletest dpkg-dev libz-mingw-w64-dev)
 # Written into each library's install prefix (see dependency_stamp).
 readonly stamp_name=.shieldfall-build-stamp
 

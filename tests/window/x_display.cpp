@@ -22,8 +22,15 @@ struct Xlib {
     decltype(&XInternAtom) intern_atom = nullptr;
     decltype(&XSendEvent) send_event = nullptr;
     decltype(&XSync) sync = nullptr;
+    decltype(&XDefaultScreen) default_screen = nullptr;
+    decltype(&XDisplayWidth) display_width = nullptr;
+    decltype(&XDisplayHeight) display_height = nullptr;
 
-    bool loaded() const { return open_display && close_display && intern_atom && send_event && sync; }
+    bool loaded() const
+    {
+        return open_display && close_display && intern_atom && send_event && sync && default_screen &&
+               display_width && display_height;
+    }
 };
 
 template <class Function>
@@ -45,6 +52,9 @@ const Xlib& xlib()
         look_up(library, "XInternAtom", result.intern_atom);
         look_up(library, "XSendEvent", result.send_event);
         look_up(library, "XSync", result.sync);
+        look_up(library, "XDefaultScreen", result.default_screen);
+        look_up(library, "XDisplayWidth", result.display_width);
+        look_up(library, "XDisplayHeight", result.display_height);
         return result;
     }();
     return functions;
@@ -109,13 +119,22 @@ int request_close(const std::string& window_name)
     return sent;
 }
 
+namespace {
+
+bool has_size(Display* display, int width, int height)
+{
+    const Xlib& x = xlib();
+    int screen = x.default_screen(display);
+    return x.display_width(display, screen) == width && x.display_height(display, screen) == height;
+}
+
 // -displayfd: the server picks a free display number and writes it to the
 // given descriptor (here its standard output) once it accepts connections.
-PrivateDisplay::PrivateDisplay(int width, int height)
+// Starts one Xvfb; its display's name once it serves it at the asked size,
+// else "" with the failure added to the test's record when `last` (the
+// server is then ended).
+std::string serve_display(ChildProcess& server, int width, int height, bool last)
 {
-    hold_display();
-    const char* current = std::getenv("DISPLAY");
-    previous_name = current ? current : "";
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     server = spawn({.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                     .working_dir = {},
@@ -130,21 +149,45 @@ PrivateDisplay::PrivateDisplay(int width, int height)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (number.find('\n') == std::string::npos) {
-        ADD_FAILURE() << "Xvfb " << screen << " did not start: " << server.terminate(tool_timeout).describe();
-        return;
+        ProcessOutcome outcome = server.terminate(tool_timeout);
+        if (last) ADD_FAILURE() << "Xvfb " << screen << " did not start: " << outcome.describe();
+        return "";
     }
-    std::ostringstream display;
-    display << ':' << number.substr(0, number.find('\n'));
+    std::string name(1, ':');
+    name.append(number, 0, number.find('\n'));
     // Xvfb names its display before it serves it: a game started at once
     // could find no server there.
-    Display* served = open_when_served(display.str().c_str());
-    if (served == nullptr) {
-        ADD_FAILURE() << "Xvfb " << screen << " does not serve " << display.str();
-        return;
+    Display* served = nullptr;
+    while (served == nullptr && server.running() && std::chrono::steady_clock::now() < deadline) {
+        served = xlib().open_display(name.c_str());
+        if (served == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    xlib().close_display(served);
-    name = display.str();
-    setenv("DISPLAY", name.c_str(), 1);
+    bool ours = served != nullptr && has_size(served, width, height);
+    if (served != nullptr) xlib().close_display(served);
+    if (!ours) {
+        ProcessOutcome outcome = server.terminate(tool_timeout);
+        if (last)
+            ADD_FAILURE() << "Xvfb " << screen << (served ? " lost its display " : " does not serve ") << name
+                          << ": " << outcome.describe();
+        return "";
+    }
+    return name;
+}
+
+} // namespace
+
+PrivateDisplay::PrivateDisplay(int width, int height)
+{
+    hold_display();
+    const char* current = std::getenv("DISPLAY");
+    previous_name = current ? current : "";
+    // Servers started side by side (other suites on the same machine) can
+    // pick the same free display number, and then the display answers with
+    // the other's screen, or not at all: such a server is replaced.
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts && name.empty(); ++attempt)
+        name = serve_display(server, width, height, attempt == attempts);
+    if (started()) setenv("DISPLAY", name.c_str(), 1);
 }
 
 PrivateDisplay::~PrivateDisplay()
