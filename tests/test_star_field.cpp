@@ -39,21 +39,27 @@ struct Star {
 };
 
 // The documented draws of one tile: count, then per star the picture and
-// the two offset pairs, in that order.
-std::vector<Star> documented_stars(std::uint32_t seed, std::int32_t origin_x, std::int32_t origin_y)
+// the two offset pairs, in that order. draw(n) gives a number in [0, n).
+template <class Draw>
+std::vector<Star> stars_from_draws(Draw draw, std::int32_t origin_x, std::int32_t origin_y)
 {
-    Mt19937 engine(seed);
-    std::vector<Star> stars(random_int(engine, 33));
+    std::vector<Star> stars(draw(33));
     for (Star& star : stars) {
-        star.sprite = static_cast<int>(random_int(engine, 6));
-        auto a = static_cast<std::int32_t>(random_int(engine, 257));
-        auto b = static_cast<std::int32_t>(random_int(engine, 256));
-        auto c = static_cast<std::int32_t>(random_int(engine, 257));
-        auto d = static_cast<std::int32_t>(random_int(engine, 256));
+        star.sprite = static_cast<int>(draw(6));
+        auto a = static_cast<std::int32_t>(draw(257));
+        auto b = static_cast<std::int32_t>(draw(256));
+        auto c = static_cast<std::int32_t>(draw(257));
+        auto d = static_cast<std::int32_t>(draw(256));
         star.x = origin_x + a + b - star_sprites[star.sprite].width / 2;
         star.y = origin_y + c + d - star_sprites[star.sprite].height / 2;
     }
     return stars;
+}
+
+std::vector<Star> documented_stars(std::uint32_t seed, std::int32_t origin_x, std::int32_t origin_y)
+{
+    Mt19937 engine(seed);
+    return stars_from_draws([&engine](std::uint32_t n) { return random_int(engine, n); }, origin_x, origin_y);
 }
 
 void expect_star_quad(const SpriteVertex* v, const Star& star)
@@ -375,18 +381,7 @@ const struct {
 std::vector<Star> stars_without_rejection(std::uint32_t seed)
 {
     std::mt19937 engine(seed);
-    auto draw = [&engine](std::uint32_t n) { return static_cast<std::int32_t>(engine() % n); };
-    std::vector<Star> stars(static_cast<std::size_t>(draw(33)));
-    for (Star& star : stars) {
-        star.sprite = draw(6);
-        std::int32_t a = draw(257);
-        std::int32_t b = draw(256);
-        std::int32_t c = draw(257);
-        std::int32_t d = draw(256);
-        star.x = a + b - star_sprites[star.sprite].width / 2;
-        star.y = c + d - star_sprites[star.sprite].height / 2;
-    }
-    return stars;
+    return stars_from_draws([&engine](std::uint32_t n) { return static_cast<std::uint32_t>(engine()) % n; }, 0, 0);
 }
 
 bool same_stars(const std::vector<Star>& a, const std::vector<Star>& b)
