@@ -3,6 +3,7 @@
 
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -22,6 +23,10 @@ int display_lost(Display*)
 
 void handle_display_loss()
 {
+    // A write to the socket of a server that has just died raises SIGPIPE,
+    // whose default action would end the process silently, before Xlib has
+    // seen the error it should report.
+    signal(SIGPIPE, SIG_IGN);
     // Kept open: the handler lives as long as the library that calls it.
     static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (xlib == nullptr) return;
