@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "display_loss.h"
+#include "gamepad.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -3,7 +3,7 @@
 
 // A thin layer over GLFW 3.
 
-#include "gamepad.h"
+struct PadState;
 
 // Keys, by the window library's key codes.
 constexpr int KEY_X = 88;
