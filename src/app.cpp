@@ -1,10 +1,13 @@
 // Start-up and shutdown: the window and its context, the fixed GL state, then the run and its releases in order.
 #include "app.h"
 
+#include <string>
+
 #include "digest.h"
 #include "error_output.h"
 #include "gl_loader.h"
 #include "main_loop.h"
+#include "process.h"
 #include "replay.h"
 #include "window.h"
 
@@ -45,12 +48,12 @@ GameSession::~GameSession()
     release_debug_sprites();
 }
 
-bool init_window()
+bool init_window(const GameOptions& options)
 {
     if (!window_init()) return fail("Couldn't init GLFW.\n");
     const WindowDesc desc{.width = screen_width,
                           .height = screen_height,
-                          .title = "shieldfall",
+                          .title = program_name,
                           .red_bits = 8,
                           .green_bits = 8,
                           .blue_bits = 8,
@@ -61,7 +64,8 @@ bool init_window()
                           .gl_minor = 5,
                           .resizable = false,
                           .refresh_rate = 60,
-                          .fullscreen = true};
+                          .fullscreen = !options.windowed,
+                          .decorated = options.windowed};
     if (!window_open(desc)) return fail("Couldn't open window.\n");
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
@@ -103,13 +107,19 @@ int run_game(const GameOptions& options)
         return 1;
     }
     ReplayCursor cursor(replayed);
-    if (!init_window()) {
+    if (!init_window(options)) {
         print_error("Failed to initialize window.\n");
         return 1;
     }
-    set_fixed_gl_state();
-    bool played = play(options, replaying ? &cursor : nullptr);
+    bool played = false;
+    if (!window_fits_screen()) {
+        print_error("The screen is too small for a " + std::to_string(screen_width) + " x " +
+                    std::to_string(screen_height) + " window.\n");
+    } else {
+        set_fixed_gl_state();
+        played = play(options, replaying ? &cursor : nullptr);
+    }
     window_close();
     window_terminate();
-    return played ? 0 : 1;
+    return played ? stop_exit_status() : 1;
 }

@@ -5,9 +5,10 @@
 #include "render_resources.h"
 #include "world.h"
 
-// Opens the full-screen window with its GL context, loads the entry points
-// and checks the version. On failure it has printed the failed step.
-bool init_window();
+// Opens the window, full screen or (windowed) a plain decorated one, with its
+// GL context, loads the entry points and checks the version. On failure it
+// has printed the failed step.
+bool init_window(const GameOptions& options = {});
 
 // Blending, the pixel transform, texturing and the clear colour, set once.
 void set_fixed_gl_state();
@@ -30,7 +31,8 @@ struct GameSession {
 };
 
 // The whole game: start-up, main loop, shutdown, recording or replaying as
-// the options say. Returns the exit status: 0 after a normal end (a replay
-// ends after its last tick), 1 when the start-up fails or the recording
-// cannot be read or written.
+// the options say. Returns the exit status: 0 after a normal end (Escape, a
+// closed window, the last tick of a replay), 128 + the signal's number after
+// a stop request, 1 when the start-up fails or the recording cannot be read
+// or written.
 int run_game(const GameOptions& options = {});

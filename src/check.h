@@ -5,6 +5,10 @@
 // a broken invariant must stop the game, not draw garbage.
 [[noreturn]] void check_failed(const char* expression, const char* file, int line);
 
+// Called once by a failing check after its report, before the abort: the
+// window layer puts the screen back in the mode it had.
+void set_check_failure_cleanup(void (*cleanup)());
+
 #define CHECK_TEXT(condition, text) \
     ((condition) ? (void)0 : check_failed(text, __FILE__, __LINE__))
 #define CHECK(condition) CHECK_TEXT(condition, #condition)

@@ -1,4 +1,4 @@
-// The main loop: the fixed-step ticks, the frame statistics, one drawn frame per pass, until Escape or close.
+// The main loop: fixed-step ticks, frame statistics, a frame per display refresh, until asked to end or the replay is over.
 #pragma once
 
 struct GameState;

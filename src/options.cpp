@@ -1,21 +1,35 @@
-// Parsing the command line against the option table, and the usage line.
+// Parsing the command line against the option table, and the texts of help, usage and version.
 #include "options.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
 
-constexpr OptionSpec options[] = {
-    {"--record", "FILE", [](CommandLine& line, const char* file) { line.game.record_file = file; }},
-    {"--replay", "FILE", [](CommandLine& line, const char* file) { line.game.replay_file = file; }},
-    {"--verify", "FILE",
+void ask_for(CommandLine& line, ProgramAction action)
+{
+    line.action = std::max(line.action, action);
+}
+
+constexpr OptionSpec game_options[] = {
+    {"--windowed", nullptr, "play in a window; the screen's resolution stays as it is",
+     [](CommandLine& line, const char*) { line.game.windowed = true; }},
+    {"--help", nullptr, "print this help and exit",
+     [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_help); }},
+    {"--version", nullptr, "print the name and version and exit",
+     [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_version); }},
+    {"--record", "FILE", "write every tick's controls to FILE",
+     [](CommandLine& line, const char* file) { line.game.record_file = file; }},
+    {"--replay", "FILE", "show the recording in FILE instead of playing",
+     [](CommandLine& line, const char* file) { line.game.replay_file = file; }},
+    {"--verify", "FILE", "check the recording in FILE without a window, then exit",
      [](CommandLine& line, const char* file) {
-         line.action = ProgramAction::verify;
+         ask_for(line, ProgramAction::verify);
          line.verify_file = file;
      }},
 };
 
-const OptionSpec* find_option(std::string_view name)
+const OptionSpec* find_option(std::span<const OptionSpec> options, std::string_view name)
 {
     for (const OptionSpec& option : options)
         if (name == option.name) return &option;
@@ -43,12 +57,17 @@ int runs_asked_for(const CommandLine& line)
 
 } // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv)
+std::span<const OptionSpec> option_table()
+{
+    return game_options;
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv, std::span<const OptionSpec> options)
 {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        const OptionSpec* option = find_option(argument);
+        const OptionSpec* option = find_option(options, argument);
         if (option == nullptr) {
             const char* what = argument.starts_with('-') ? "Unknown option" : "Unexpected argument";
             return usage_error(std::string(what) + " \"" + std::string(argument) + "\".");
@@ -65,14 +84,31 @@ CommandLine parse_command_line(int argc, const char* const* argv)
     return line;
 }
 
-std::string usage_line()
+std::string usage_line(std::span<const OptionSpec> options)
 {
     std::string text = std::string("Usage: ") + program_name;
     for (const OptionSpec& option : options) text.append(" [").append(synopsis(option)).append("]");
     return text;
 }
 
+std::string options_help(std::span<const OptionSpec> options)
+{
+    std::size_t width = 0;
+    for (const OptionSpec& option : options) width = std::max(width, synopsis(option).size());
+    std::string text = usage_line(options) + "\n\nOptions:\n";
+    for (const OptionSpec& option : options) {
+        std::string name = synopsis(option);
+        text.append("  ").append(name).append(width - name.size() + 2, ' ').append(option.help).append("\n");
+    }
+    return text;
+}
+
 std::string usage_error_line(const CommandLine& line)
 {
     return line.error + " " + usage_line() + "\n";
+}
+
+std::string version_line()
+{
+    return std::string(program_name) + " " SHIELDFALL_VERSION "\n";
 }

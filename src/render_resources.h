@@ -11,10 +11,10 @@
 struct GameState;
 
 // Deletes the debug buffer. The normal shutdown does so before the window
-// closes; when the process ends some other way (Xlib's error handler calls
-// exit when the display connection dies), the window library has already
-// been terminated by then and its GL context is gone with every name in it,
-// so only the memory is freed.
+// closes; when the process ends some other way (exit called from anywhere
+// while the window is open), the window library has already been terminated
+// by then and its GL context is gone with every name in it, so only the
+// memory is freed.
 struct DebugSpritesDelete {
     void operator()(SpriteBuffer* buffer) const;
 };

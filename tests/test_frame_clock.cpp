@@ -160,27 +160,72 @@ TEST(FrameClock, At120FramesASecondOnARunningClockTicksSixtyTimesASecond)
     EXPECT_NEAR(total, 600, 1);
 }
 
-TEST(FrameClock, LongFramesCatchUpWithoutALimit)
+TEST(FrameClock, LongFramesCatchUpAQuarterSecondAtMostAndDropTheRest)
 {
     struct Case {
+        double accumulator;
         double duration;
         int ticks;
         double accumulator_low, accumulator_high;
     };
     const Case cases[] = {
-        // Sixty subtractions of the rounded step leave a hair below 0.
-        {1.0, 60, -1e-14, -1e-16},
-        // Thirty subtractions stay just above 0: one more tick.
-        {0.5, 31, -step, -step + 1e-12},
+        // Under the limit the arithmetic is the plain one: 0.2 minus twelve
+        // subtractions of the rounded step stays just above 0, one more tick.
+        {0.0, 0.2, 13, -step, -step + 1e-12},
+        // Fifteen ticks that use up what is owed keep their remainder.
+        {-0.01, 0.25, 15, -0.01 - 1e-12, -0.01 + 1e-12},
+        // A quarter second leaves a hair above 0 after fifteen ticks: dropped.
+        {0.0, 0.25, 15, 0.0, 0.0},
+        {0.0, 0.5, 15, 0.0, 0.0},
+        {0.0, 1.0, 15, 0.0, 0.0},
+        // A suspended machine or a stopped process: an hour, then ten.
+        {0.0, 3600.0, 15, 0.0, 0.0},
+        {-step * 0.5, 36000.0, 15, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         FrameClock clock = started_clock();
-        ClockRun run = frame_at(clock, c.duration);
-        EXPECT_EQ(run.ticks_seen, c.ticks) << c.duration;
-        EXPECT_EQ(run.ticks_returned, c.ticks) << c.duration;
-        EXPECT_GT(clock.accumulator, c.accumulator_low) << c.duration;
-        EXPECT_LE(clock.accumulator, c.accumulator_high) << c.duration;
+        clock.accumulator = c.accumulator;
+        ClockRun run = frame_of(clock, c.duration);
+        EXPECT_EQ(run.ticks_seen, c.ticks) << c.accumulator << " + " << c.duration;
+        EXPECT_EQ(run.ticks_returned, c.ticks) << c.accumulator << " + " << c.duration;
+        EXPECT_GE(clock.accumulator, c.accumulator_low) << c.accumulator << " + " << c.duration;
+        EXPECT_LE(clock.accumulator, c.accumulator_high) << c.accumulator << " + " << c.duration;
     }
+}
+
+// The stall shows in the statistics as the frame it was; after it the world
+// goes on at one tick a step, with nothing still owed.
+TEST(FrameClock, AfterAStallTheRingHoldsItAndTheNextFramesTickNormally)
+{
+    FrameClock clock;
+    clock.start(100.0);
+    EXPECT_EQ(frame_at(clock, 100.0 + step).ticks_seen, 1);
+    EXPECT_EQ(frame_at(clock, 3700.0).ticks_seen, FrameClock::max_catch_up_ticks);
+    EXPECT_EQ(clock.frame_times[1], 3700.0 - (100.0 + step));
+    EXPECT_EQ(clock.stats().max_time, 3700.0 - (100.0 + step));
+    int ticks = 0;
+    for (int frame = 1; frame <= 120; ++frame) ticks += frame_at(clock, 3700.0 + frame * step).ticks_seen;
+    EXPECT_NEAR(ticks, 120, 1);
+}
+
+TEST(FrameClock, ResumeSkipsTheTimeSinceTheLastReading)
+{
+    // Readings a power of two apart, so that every difference is exact.
+    constexpr double frame = 1.0 / 64.0;
+    FrameClock clock;
+    clock.start(4.0);
+    frame_at(clock, 4.0 + frame);
+    const double accumulator = clock.accumulator;
+    const int write_pos = clock.write_pos;
+    clock.resume(64.0);
+    EXPECT_EQ(clock.accumulator, accumulator);
+    EXPECT_EQ(clock.write_pos, write_pos);
+
+    ClockRun run = frame_at(clock, 64.0 + frame);
+    EXPECT_EQ(run.ticks_seen, 1);
+    EXPECT_EQ(clock.accumulator, accumulator + frame - step);
+    EXPECT_EQ(clock.frame_times[write_pos], frame);
+    EXPECT_EQ(clock.stats().max_time, step) << "the skipped minute is no frame";
 }
 
 TEST(FrameClock, FramesThatDoNotLiftTheAccumulatorRunNoTick)

@@ -156,7 +156,10 @@ Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::s
 // Escape held until the game has ended.
 ProcessOutcome end_with_escape(ChildProcess& game);
 
-// What a window manager sends when the user closes a window: the
-// WM_DELETE_WINDOW client message, to every window of that name. Returns
-// the number of windows it went to.
+// What a window manager does for its user, to every window of that name on
+// the display in DISPLAY (a private one too): sends the WM_DELETE_WINDOW
+// client message when the user closes it; sets its WM_STATE to iconic or back
+// to normal when the user iconifies or restores it. Return the number of
+// windows they went to.
 int request_close(const std::string& window_name);
+int set_iconic(const std::string& window_name, bool iconic);

@@ -21,8 +21,8 @@ const std::array<const char*, 8> zip_files = {
     "data/background.png", "data/ships.png",     "data/bullets.png", "data/font-8x8.png"};
 
 // DLLs that every Windows has: the only ones the game may need.
-const std::array<const char*, 6> system_dlls = {"GDI32.dll",    "KERNEL32.dll", "msvcrt.dll",
-                                                "OPENGL32.dll", "SHELL32.dll",  "USER32.dll"};
+const std::array<const char*, 7> system_dlls = {"GDI32.dll",  "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll",
+                                                "SHELL32.dll", "USER32.dll",   "WINMM.dll"};
 
 std::vector<std::string> words(const std::string& text)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <stdlib.h>
 
@@ -21,6 +22,7 @@ struct Xlib {
     decltype(&XCloseDisplay) close_display = nullptr;
     decltype(&XInternAtom) intern_atom = nullptr;
     decltype(&XSendEvent) send_event = nullptr;
+    decltype(&XChangeProperty) change_property = nullptr;
     decltype(&XSync) sync = nullptr;
     decltype(&XDefaultScreen) default_screen = nullptr;
     decltype(&XDisplayWidth) display_width = nullptr;
@@ -28,8 +30,8 @@ struct Xlib {
 
     bool loaded() const
     {
-        return open_display && close_display && intern_atom && send_event && sync && default_screen &&
-               display_width && display_height;
+        return open_display && close_display && intern_atom && send_event && change_property && sync &&
+               default_screen && display_width && display_height;
     }
 };
 
@@ -51,6 +53,7 @@ const Xlib& xlib()
         look_up(library, "XCloseDisplay", result.close_display);
         look_up(library, "XInternAtom", result.intern_atom);
         look_up(library, "XSendEvent", result.send_event);
+        look_up(library, "XChangeProperty", result.change_property);
         look_up(library, "XSync", result.sync);
         look_up(library, "XDefaultScreen", result.default_screen);
         look_up(library, "XDisplayWidth", result.display_width);
@@ -96,16 +99,34 @@ bool hold_display()
     return held;
 }
 
-// No window manager runs under Xvfb, and xdotool can only destroy a window
-// or kill its client, so the test sends the close request itself.
-int request_close(const std::string& window_name)
+namespace {
+
+// Calls change(display, window) for every window of the name on the display
+// in DISPLAY, which may be a private one, over a connection of its own that is
+// closed again at once: a connection that sees its server go ends the test.
+// Returns the number of windows changed.
+template <class Change>
+int change_windows(const std::string& window_name, Change change)
 {
     if (!hold_display()) return 0;
     std::istringstream ids(run_tool({"xdotool", "search", "--name", window_name}).out);
     const Xlib& x = xlib();
-    Display* display = held_display();
-    int sent = 0;
-    for (Window id = 0; ids >> id;) {
+    Display* display = open_when_served(nullptr);
+    if (display == nullptr) return 0;
+    int changed = 0;
+    for (Window id = 0; ids >> id;) changed += change(x, display, id) ? 1 : 0;
+    x.sync(display, False);
+    x.close_display(display);
+    return changed;
+}
+
+} // namespace
+
+// No window manager runs under Xvfb, and xdotool can only destroy a window
+// or kill its client, so the test sends the close request itself.
+int request_close(const std::string& window_name)
+{
+    return change_windows(window_name, [](const Xlib& x, Display* display, Window id) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = id;
@@ -113,10 +134,20 @@ int request_close(const std::string& window_name)
         event.xclient.format = 32;
         event.xclient.data.l[0] = static_cast<long>(x.intern_atom(display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        sent += x.send_event(display, id, False, NoEventMask, &event) != 0 ? 1 : 0;
-    }
-    x.sync(display, False);
-    return sent;
+        return x.send_event(display, id, False, NoEventMask, &event) != 0;
+    });
+}
+
+int set_iconic(const std::string& window_name, bool iconic)
+{
+    return change_windows(window_name, [iconic](const Xlib& x, Display* display, Window id) {
+        Atom wm_state = x.intern_atom(display, "WM_STATE", False);
+        // ICCCM: the state, then the icon window (none).
+        long state[2] = {iconic ? IconicState : NormalState, None};
+        x.change_property(display, id, wm_state, wm_state, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(state), 2);
+        return true;
+    });
 }
 
 namespace {
@@ -136,6 +167,8 @@ bool has_size(Display* display, int width, int height)
 std::string serve_display(ChildProcess& server, int width, int height, bool last)
 {
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // What an earlier server of this test wrote there is not this one's number.
+    std::filesystem::remove(artifact_path(".xvfb.stdout"));
     server = spawn({.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                     .working_dir = {},
                     .env = {},

@@ -1,0 +1,428 @@
+// The game on a real desktop: every way out puts the screen back and ends with its status, the
+// keys arrive without a window manager, a screen too small is refused, closed standard streams,
+// the command line, frames paced to the display, an iconified game that waits.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "game_harness.h"
+#include "hud_reader.h"
+
+namespace {
+
+const std::string window_name = "shieldfall";
+const std::string own_mode = "640x480";
+const std::string desktop_mode = "1920x1080";
+constexpr auto settle = std::chrono::milliseconds(1500);
+
+// Ended with the status, printing nothing.
+void expect_silent_end(const ProcessOutcome& outcome, int status)
+{
+    EXPECT_TRUE(outcome.exited_with(status)) << "expected status " << status << ": " << outcome.describe();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+}
+
+// A field of /proc/<pid>/status, e.g. "SigCgt".
+std::string process_status(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":")) return line.substr(field.size() + 1);
+    return {};
+}
+
+// Whether the process has a handler of its own for the signal (not the
+// default action, not ignored).
+bool catches(pid_t pid, int signal_number)
+{
+    unsigned long long caught = std::stoull(process_status(pid, "SigCgt"), nullptr, 16);
+    return (caught >> (signal_number - 1) & 1) != 0;
+}
+
+// User and system time of all the process's threads so far.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields 14 and 15, counted after the command name's closing parenthesis (field 2).
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The mode in force on the screen's output, as xrandr shows it: "640x480".
+std::string screen_mode()
+{
+    // "screen connected 640x480+0+0 0mm x 0mm", with "primary" before the size on some servers.
+    std::istringstream lines(run_tool({"xrandr"}).out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find(" connected ");
+        if (at == std::string::npos) continue;
+        std::string geometry = line.substr(at + 11);
+        if (geometry.starts_with("primary ")) geometry.erase(0, 8);
+        return geometry.substr(0, geometry.find('+'));
+    }
+    return {};
+}
+
+bool wait_for_mode(const std::string& mode)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (screen_mode() != mode && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return screen_mode() == mode;
+}
+
+std::string focused_window_name()
+{
+    std::string name = run_tool({"xdotool", "getwindowfocus", "getwindowname"}).out;
+    return name.substr(0, name.find('\n'));
+}
+
+// Whether the window asks for a border and title bar: a window without
+// _MOTIF_WM_HINTS leaves them to the window manager (GLFW's decorated
+// windows); one with the hints has them unless it names decorations (flag
+// 0x2) and sets them to 0 (GLFW's undecorated windows; Wine's full-screen ones).
+bool decorated()
+{
+    std::string text = run_tool({"xprop", "-name", window_name, "_MOTIF_WM_HINTS"}).out;
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos) return true;
+    std::istringstream fields(text.substr(equals + 1));
+    unsigned long flags = 0;
+    unsigned long functions = 0;
+    unsigned long decorations = 0;
+    char comma = 0;
+    fields >> std::hex >> flags >> comma >> functions >> comma >> decorations;
+    return (flags & 0x2) == 0 || decorations != 0;
+}
+
+// The game under test with these arguments.
+GameCommand game_with(std::vector<std::string> args)
+{
+    GameCommand game = game_under_test();
+    game.arguments = std::move(args);
+    return game;
+}
+
+// What only this build's game on X shows: a Windows build under Wine goes
+// through Wine's own display driver, signals and streams.
+bool runs_natively()
+{
+    return game_under_test().is_this_build();
+}
+
+// A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480:
+// Xvfb with a mode added (the 640 x 480 mode of 59.4 Hz that xrandr's
+// --newmode makes from these timings).
+class SwitchingScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!runs_natively()) GTEST_SKIP() << "X video modes under the native game only";
+        display.emplace(1920, 1080);
+        ASSERT_TRUE(display->started());
+        run_tool({"xrandr", "--newmode", "640x480_60", "23.75", "640", "664", "720", "800", "480", "483", "487",
+                  "500", "-hsync", "+vsync"});
+        run_tool({"xrandr", "--addmode", "screen", "640x480_60"});
+        ASSERT_EQ(screen_mode(), desktop_mode);
+    }
+
+    // The game, its first frame on the screen, which it has switched.
+    ChildProcess start_switched()
+    {
+        ChildProcess game = start_game(source_dir);
+        wait_for_first_frame(game, "first-frame");
+        EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+        return game;
+    }
+
+    std::optional<PrivateDisplay> display;
+};
+
+enum class Exit { escape, close, signal };
+
+struct WayOut {
+    const char* name;
+    Exit kind;
+    int signal_number;
+    int status;
+};
+
+void PrintTo(const WayOut& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class WaysOut : public SwitchingScreen, public testing::WithParamInterface<WayOut> {
+protected:
+    ProcessOutcome take(const WayOut& way, ChildProcess& game)
+    {
+        switch (way.kind) {
+        case Exit::escape: return end_with_escape(game);
+        case Exit::close: EXPECT_EQ(request_close(window_name), 1); break;
+        case Exit::signal:
+            // A harness that started the game with the signal ignored would test nothing.
+            EXPECT_TRUE(catches(game.pid, way.signal_number))
+                << "no handler; ignored: " << process_status(game.pid, "SigIgn");
+            kill(game.pid, way.signal_number);
+            break;
+        }
+        return game.wait(exit_timeout);
+    }
+};
+
+TEST_P(WaysOut, PutTheScreenBackAndEndWithTheirStatus)
+{
+    ChildProcess game = start_switched();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    expect_silent_end(take(GetParam(), game), GetParam().status);
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, WaysOut,
+                         testing::Values(WayOut{"Escape", Exit::escape, 0, 0},
+                                         WayOut{"WindowClosed", Exit::close, 0, 0},
+                                         WayOut{"SIGTERM", Exit::signal, SIGTERM, 128 + SIGTERM},
+                                         WayOut{"SIGINT", Exit::signal, SIGINT, 128 + SIGINT},
+                                         WayOut{"SIGHUP", Exit::signal, SIGHUP, 128 + SIGHUP},
+                                         WayOut{"SIGQUIT", Exit::signal, SIGQUIT, 128 + SIGQUIT}),
+                         [](const testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+
+TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
+{
+    ChildProcess program = start_game(source_dir, {}, native_game(SHIELDFALL_GL_CHECK_EXE));
+    ASSERT_TRUE(wait_for_mode(own_mode)) << "the window did not switch the screen";
+    kill(program.pid, SIGUSR1);
+    ProcessOutcome outcome = program.wait(exit_timeout);
+    EXPECT_EQ(outcome.signal, SIGABRT) << outcome.describe();
+    EXPECT_TRUE(outcome.err.starts_with("Assertion failed: glGetError() == GL_NO_ERROR, file tests/gl_check_game.cpp"))
+        << outcome.err;
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+TEST_F(SwitchingScreen, WindowedLeavesTheScreenAloneInADecoratedWindow)
+{
+    ChildProcess game = start_game(source_dir, {}, game_with({"--windowed"}));
+    wait_for_first_frame(game, "first-frame");
+    EXPECT_EQ(screen_mode(), desktop_mode);
+    std::string geometry = run_tool({"xdotool", "search", "--name", window_name, "getwindowgeometry"}).out;
+    EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+    EXPECT_TRUE(decorated());
+    EXPECT_EQ(focused_window_name(), window_name);
+    expect_clean_exit(end_with_escape(game));
+}
+
+// A full-screen window iconifies when it loses the focus; a window manager
+// then sets its WM_STATE, as the test does here.
+TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutTheGap)
+{
+    ChildProcess game = start_switched();
+    ASSERT_EQ(set_iconic(window_name, true), 1);
+    ASSERT_TRUE(wait_for_mode(desktop_mode)) << "iconified, the game keeps the screen switched";
+    double cpu_before = cpu_seconds(game.pid);
+    std::this_thread::sleep_for(settle);
+    double iconified_cpu = cpu_seconds(game.pid) - cpu_before;
+    // Drawing at any rate costs far more: a frame is some milliseconds.
+    EXPECT_LT(iconified_cpu, 0.1 * std::chrono::duration<double>(settle).count())
+        << "the iconified game used " << iconified_cpu << " s of CPU time";
+
+    ASSERT_EQ(set_iconic(window_name, false), 1);
+    ASSERT_TRUE(wait_for_mode(own_mode)) << "restored, the game did not switch the screen again";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Screenshot restored = take_screenshot("restored");
+    std::optional<double> max_ms = read_hud_value(restored, "MAX:");
+    ASSERT_TRUE(max_ms) << "HUD: \"" << read_hud_line(restored, "MAX:") << "\"";
+    // Half a second after, the last 60 frames include the first one back.
+    EXPECT_LT(*max_ms, 250.0) << "the time iconified was counted as a frame";
+    expect_clean_exit(end_with_escape(game));
+}
+
+// No 640 x 480 mode: the full-screen window falls back to a plain one at the
+// top-left, with the pointer (centred by the window library) outside it.
+TEST(NoWindowManager, TheWindowHasTheKeysWhereverThePointerIs)
+{
+    if (!runs_natively()) GTEST_SKIP() << "the X window's focus under the native game only";
+    PrivateDisplay display(1920, 1080);
+    ASSERT_TRUE(display.started());
+    ChildProcess game = start_game(source_dir);
+    wait_for_first_frame(game, "first-frame");
+    run_tool({"xdotool", "mousemove", "1500", "900"});
+    EXPECT_EQ(focused_window_name(), window_name);
+    EXPECT_FALSE(decorated()) << "the full-screen window's plain fallback has no border";
+    expect_clean_exit(end_with_escape(game));
+}
+
+TEST(SmallScreen, NeitherFullScreenNorAWindowFitsSoTheGameSaysSo)
+{
+    if (!runs_natively()) GTEST_SKIP() << "a private display under the native game only";
+    PrivateDisplay display(320, 240);
+    ASSERT_TRUE(display.started());
+    for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--windowed"}}) {
+        ProcessOutcome outcome = start_game(source_dir, {}, game_with(args)).wait(exit_timeout);
+        EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "The screen is too small for a 640 x 480 window.\n");
+    }
+}
+
+// The game started through the shell with the descriptors closed. The
+// sanitizer build's leak check is left out: it needs the preloaded driver
+// that the harness gives only to a game it starts directly.
+ChildProcess start_with_closed(const std::string& redirections, std::vector<EnvChange> env = {})
+{
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    env.push_back({"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") + ":detect_leaks=0"});
+    return start_game(source_dir, std::move(env),
+                      {{"/bin/sh", "-c", "exec \"$0\" " + redirections}, game_under_test().executable});
+}
+
+TEST(StandardStreams, ClosedOnesAreTheNullDeviceAndTheGameRunsAsEver)
+{
+    if (!runs_natively()) GTEST_SKIP() << "POSIX descriptors under the native game only";
+    ChildProcess game = start_with_closed("<&- >&- 2>&-");
+    wait_for_first_frame(game, "first-frame");
+    for (int fd = 0; fd <= 2; ++fd) {
+        std::filesystem::path link = "/proc/" + std::to_string(game.pid) + "/fd/" + std::to_string(fd);
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << "descriptor " << fd;
+    }
+    expect_clean_exit(end_with_escape(game));
+}
+
+// The failure's message would otherwise go into the display connection.
+TEST(StandardStreams, AFailedStartWithStandardErrorClosedEndsWithStatusOne)
+{
+    if (!runs_natively()) GTEST_SKIP() << "POSIX descriptors under the native game only";
+    ProcessOutcome outcome = start_with_closed("2>&-", {{"MESA_GL_VERSION_OVERRIDE", "1.4"}}).wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+}
+
+struct Invocation {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;
+    std::string err;
+};
+
+TEST(CommandLine, HelpVersionAndUsageErrors)
+{
+    const GameCommand& game = game_under_test();
+    const std::string usage =
+        "Usage: shieldfall [--windowed] [--help] [--version] [--record FILE] [--replay FILE] [--verify FILE]";
+    const Invocation invocations[] = {
+        {{"--help"}, 0, usage + "\n", ""},
+        {{"--windowed", "--help"}, 0, usage + "\n", ""},
+        {{"--bogus"}, 2, "", "Unknown option \"--bogus\". " + usage + "\n"},
+        {{"--help", "-x"}, 2, "", "Unknown option \"-x\". " + usage + "\n"},
+        {{"--windowed", "fast"}, 2, "", "Unexpected argument \"fast\". " + usage + "\n"},
+    };
+    for (const Invocation& call : invocations) {
+        ProcessOutcome outcome = start_game(source_dir, {}, game_with(call.args)).wait(exit_timeout);
+        std::string args = testing::PrintToString(call.args);
+        EXPECT_TRUE(outcome.exited_with(call.status)) << args << ": " << outcome.describe();
+        EXPECT_TRUE(outcome.out.starts_with(game.as_printed(call.out_start))) << args << ": " << outcome.out;
+        EXPECT_EQ(outcome.out.empty(), call.out_start.empty()) << args;
+        EXPECT_EQ(outcome.err, game.as_printed(call.err)) << args;
+    }
+    // The version CMake's project() declares.
+    ProcessOutcome version = start_game(source_dir, {}, game_with({"--version"})).wait(exit_timeout);
+    EXPECT_TRUE(version.exited_with(0)) << version.describe();
+    EXPECT_EQ(version.out, game.as_printed("shieldfall " SHIELDFALL_VERSION "\n"));
+    EXPECT_EQ(version.err, "");
+    ProcessOutcome help = start_game(source_dir, {}, game_with({"--help"})).wait(exit_timeout);
+    for (const char* mention : {"--windowed", "--version", "Escape", "X ", "gamepad", "right trigger"})
+        EXPECT_NE(help.out.find(mention), std::string::npos) << "the help does not mention " << mention;
+}
+
+// The Windows build under Wine, on the tests' display, where no mode can be
+// switched: what the native game's tests above show on a switching screen.
+class UnderWine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (runs_natively()) GTEST_SKIP() << "the native game is tested on a switching screen";
+    }
+};
+
+// The process whose environment holds the entry and whose program is the
+// named file: a program started on behalf of this test by another one.
+pid_t marked_process(const std::string& entry, const std::string& file_name)
+{
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        std::string name = dir.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string environment = read_file(dir.path() / "environ");
+        std::string command = read_file(dir.path() / "cmdline");
+        std::string program = command.substr(0, command.find('\0'));
+        program = program.substr(program.find_last_of("\\/") + 1);
+        const std::string nul(1, '\0');
+        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+// The Windows build is a GUI program: it has a console only when a console
+// program starts it, as cmd does here, and Wine turns SIGINT into that
+// console's Ctrl+C event.
+TEST_F(UnderWine, CtrlCInTheConsoleEndsTheGameTheNormalWay)
+{
+    const GameCommand& game = game_under_test();
+    std::string windows_path = "Z:" + game.executable.string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    GameCommand from_console{game.launcher, windows_path};
+    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    const std::string marker = "SHIELDFALL_CONSOLE_TEST=" + std::to_string(getpid());
+
+    ChildProcess console = start_game(source_dir, {{"SHIELDFALL_CONSOLE_TEST", std::to_string(getpid())}},
+                                      from_console);
+    wait_for_first_frame(console, "first-frame");
+    pid_t pid = marked_process(marker, game.executable.filename().string());
+    ASSERT_GT(pid, 0) << "no process of " << game.executable.filename() << " with " << marker;
+    kill(pid, SIGINT);
+    // cmd ends with the status of the program it ran.
+    expect_silent_end(console.wait(exit_timeout), 128 + SIGINT);
+}
+
+TEST_F(UnderWine, WindowedOpensADecoratedWindowThatEndsOnEscape)
+{
+    ChildProcess game = start_game(source_dir, {}, game_with({"--windowed"}));
+    wait_for_first_frame(game, "first-frame");
+    EXPECT_TRUE(decorated());
+    expect_clean_exit(end_with_escape(game));
+}
+
+// Under Xvfb the swap does not wait for a retrace, and the screen reports no
+// refresh rate: the game paces itself to 60 frames a second.
+TEST(FramePacing, NoMoreFramesThanTheDisplayShows)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_first_frame(game, "first-frame");
+    std::this_thread::sleep_for(settle);
+    double cpu_before = cpu_seconds(game.pid);
+    std::this_thread::sleep_for(settle);
+    double cpu_per_second = (cpu_seconds(game.pid) - cpu_before) / std::chrono::duration<double>(settle).count();
+    Screenshot paced = take_screenshot("paced");
+    std::optional<double> fps = read_hud_value(paced, "FPS:");
+    ASSERT_TRUE(fps) << "HUD: \"" << read_hud_line(paced, "FPS:") << "\"";
+    EXPECT_GT(*fps, 0.0);
+    EXPECT_LE(*fps, 61.0);
+    RecordProperty("fps", testing::PrintToString(*fps));
+    RecordProperty("cpu_seconds_per_second", testing::PrintToString(cpu_per_second));
+    expect_clean_exit(end_with_escape(game));
+}
+
+} // namespace
