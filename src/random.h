@@ -18,11 +18,11 @@ Word mt_seed_word(Word previous, std::uint32_t i)
 
 // A twisted word from the word itself, the next one and the one mt_shift on.
 template <class Word>
-Word mt_twist_word(Word word, Word next, Word far)
+Word mt_twist_word(Word word, Word next, Word shifted)
 {
     constexpr std::uint32_t matrix_a = 0x9908b0dfu;
     Word y = (word & 0x80000000u) | (next & 0x7fffffffu);
-    return far ^ (y >> 1) ^ ((0u - (y & 1u)) & matrix_a);
+    return shifted ^ (y >> 1) ^ ((0u - (y & 1u)) & matrix_a);
 }
 
 template <class Word>
