@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "version.h"
+
 namespace {
 
 void ask_for(CommandLine& line, ProgramAction action)
@@ -110,5 +112,5 @@ std::string usage_error_line(const CommandLine& line)
 
 std::string version_line()
 {
-    return std::string(program_name) + " " SHIELDFALL_VERSION "\n";
+    return std::string(program_name) + " " + game_version + "\n";
 }

@@ -1,4 +1,5 @@
-// The game's version, as recordings name the game that made them.
+// The game's version, as --version prints it and recordings name the game that made them.
 #pragma once
 
-constexpr const char game_version[] = "0.1.0";
+// From the project's version in CMakeLists.txt.
+constexpr const char game_version[] = SHIELDFALL_VERSION;
