@@ -384,15 +384,24 @@ std::uint32_t stored_file_check(const Recording& recording)
     return static_cast<std::uint32_t>(stored);
 }
 
-// The whole file at path made of bytes, flushed and closed; false when any
-// of it fails.
-bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
+// The file at path made of bytes, flushed and closed. False with error set,
+// naming the file, when it cannot be created, or cannot be written whole:
+// then it is removed.
+bool write_new_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
     std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        error = path + ": cannot be created";
+        return false;
+    }
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     out.close();
-    return !out.fail();
+    if (!out.fail()) return true;
+    std::error_code ec;
+    std::filesystem::remove(native_path(path), ec);
+    error = path + ": could not be written whole";
+    return false;
 }
 
 } // namespace
@@ -437,8 +446,8 @@ std::vector<std::uint8_t> compact_recording(const Recording& recording)
 {
     CHECK(recording.complete);
     std::vector<std::uint8_t> out;
-    // Room for what the game writes at least: its blocks of a second shrink
-    // to blocks of an hour.
+    // Room enough for what the game writes: the same ticks never take more
+    // bytes in blocks of an hour than in blocks of a second.
     out.reserve(recording.bytes.size());
     // The same header, whichever game wrote it.
     out.assign(recording.bytes.begin(), recording.bytes.begin() + static_cast<std::ptrdiff_t>(recording.blocks_begin));
@@ -506,9 +515,9 @@ bool ReplayWriter::finish(std::uint64_t world_digest, std::string& error)
 }
 
 // FILE.partial is read back through the reader and must be what was written,
-// to its trailer's CRC-32 of the whole file (file_check). Its compact form is written in
-// full under a name of its own before it takes FILE's name, and
-// FILE.partial goes last, so that whatever fails leaves it.
+// to its trailer's CRC-32 of the whole file (file_check). Its compact form
+// is written in full under a name of its own before it takes FILE's name,
+// and FILE.partial goes last, so that whatever fails leaves it.
 bool ReplayWriter::replace_with_compact(std::uint32_t file_check, std::string& error)
 {
     const std::string kept = "; the recording stays in " + partial_path;
@@ -525,12 +534,11 @@ bool ReplayWriter::replace_with_compact(std::uint32_t file_check, std::string& e
     std::vector<std::uint8_t> compact = compact_recording(written);
 
     const std::string compacting_path = path + std::string(compacting_suffix);
-    std::error_code ec;
-    if (!write_whole_file(compacting_path, compact)) {
-        std::filesystem::remove(native_path(compacting_path), ec);
-        error = compacting_path + ": cannot be written" + kept;
+    if (!write_new_file(compacting_path, compact, error)) {
+        error += kept;
         return false;
     }
+    std::error_code ec;
     std::filesystem::rename(native_path(compacting_path), native_path(path), ec);
     if (ec) {
         error = compacting_path + ": cannot be renamed to " + path + ": " + ec.message() + kept;
