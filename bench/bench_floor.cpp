@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -16,7 +17,10 @@
 #include "heavy_world.h"
 #include "random.h"
 #include "sprite_buffer.h"
+#include "star_cache.h"
 #include "star_field.h"
+#include "star_lanes.h"
+#include "star_tiles.h"
 #include "world.h"
 
 // The frame against a floor built from standard parts: the 168 tile engines
@@ -29,32 +33,10 @@ namespace {
 // One tile of the star field as the frame visits it.
 struct StarTile {
     std::uint32_t layer_seed;
-    std::int16_t x, y;
-    std::int32_t origin_x, origin_y;
+    StarTilePlace place;
     std::uint32_t engine_seed;
     std::uint32_t outputs;  // raw engine outputs the tile's draws take
 };
-
-// The draws of one tile in the star field's order: the count, then five per
-// star. Returns the number of stars.
-std::uint32_t take_star_draws(Mt19937& engine)
-{
-    std::uint32_t count = random_int(engine, 33);
-    for (std::uint32_t n = 0; n < count; ++n) {
-        random_int(engine, 6);
-        random_int(engine, 257);
-        random_int(engine, 256);
-        random_int(engine, 257);
-        random_int(engine, 256);
-    }
-    return count;
-}
-
-std::int32_t wrapped_origin(std::int32_t tile, std::int32_t scroll)
-{
-    return static_cast<std::int32_t>(256u * static_cast<std::uint32_t>(tile) -
-                                     static_cast<std::uint32_t>(scroll));
-}
 
 // Raw outputs the draws of a tile take, found without looking inside our
 // engine: its next outputs after the draws are looked up in the standard
@@ -62,7 +44,8 @@ std::int32_t wrapped_origin(std::int32_t tile, std::int32_t scroll)
 std::uint32_t outputs_taken(std::uint32_t seed)
 {
     Mt19937 engine(seed);
-    take_star_draws(engine);
+    TileStars stars;
+    draw_engine_stars(engine, stars);
     const std::uint32_t after[3] = {engine.next(), engine.next(), engine.next()};
     std::vector<std::uint32_t> stream(2048);
     std::mt19937 standard(seed);
@@ -71,43 +54,29 @@ std::uint32_t outputs_taken(std::uint32_t seed)
     return found == stream.end() ? 0 : static_cast<std::uint32_t>(found - stream.begin());
 }
 
-// The 4 x 42 tiles a frame with this camera generates, in the frame's order,
+// The 4 x 42 tiles a frame with this camera visits, in the frame's order,
 // with the outputs each takes.
 std::vector<StarTile> frame_star_tiles(FixedPos camera)
 {
     std::vector<StarTile> tiles;
-    float world_x = static_cast<float>(camera.x) * pixels_per_unit - static_cast<float>(screen_centre_x);
-    float world_y = static_cast<float>(camera.y) * pixels_per_unit - static_cast<float>(screen_centre_y);
-    for (int k = 0; k < 4; ++k) {
-        auto depth = static_cast<float>(k);
-        std::int32_t sx = trunc_to_i32(depth * (world_x / 32.0f));
-        std::int32_t sy = trunc_to_i32(depth * (world_y / 32.0f));
-        for (std::int32_t i = -2; i < 5; ++i) {
-            for (std::int32_t j = -2; j < 4; ++j) {
-                std::int32_t tx = sx / 256 + i;
-                std::int32_t ty = sy / 256 + j;
-                StarTile tile{static_cast<std::uint32_t>(10 * k),
-                              static_cast<std::int16_t>(tx),
-                              static_cast<std::int16_t>(ty),
-                              wrapped_origin(tx, sx),
-                              wrapped_origin(ty, sy),
-                              0,
-                              0};
-                auto column_key = static_cast<std::uint32_t>(std::int32_t{tile.x} + 32769);
-                auto row_key = static_cast<std::uint32_t>(std::int32_t{tile.y} + 32769);
-                tile.engine_seed = tile.layer_seed ^ ((column_key << 16) | row_key);
-                tile.outputs = outputs_taken(tile.engine_seed);
-                tiles.push_back(tile);
-            }
+    for (const StarLayerView& view : star_layer_views(camera)) {
+        for (const StarTilePlace& place : star_layer_tiles(view.scroll_x, view.scroll_y).places) {
+            std::uint32_t seed = star_tile_seed(view.seed, place.tile_x, place.tile_y);
+            tiles.push_back({view.seed, place, seed, outputs_taken(seed)});
         }
     }
     return tiles;
 }
 
+void draw_tile(RenderState& render, const StarTile& tile)
+{
+    draw_star_tile(render, tile.layer_seed, tile.place.tile_x, tile.place.tile_y, tile.place.origin_x,
+                   tile.place.origin_y);
+}
+
 void draw_tiles(RenderState& render, const std::vector<StarTile>& tiles)
 {
-    for (const StarTile& tile : tiles)
-        draw_star_tile(render, tile.layer_seed, tile.x, tile.y, tile.origin_x, tile.origin_y);
+    for (const StarTile& tile : tiles) draw_tile(render, tile);
 }
 
 // The tile list is only worth measuring if the star field itself visits
@@ -123,10 +92,11 @@ bool tiles_match_star_field(RenderState& render, FixedPos camera, const std::vec
     for (const StarTile& tile : tiles) {
         if (tile.outputs == 0) return false;
         std::int32_t before = stars.sprite_count;
-        draw_star_tile(render, tile.layer_seed, tile.x, tile.y, tile.origin_x, tile.origin_y);
+        draw_tile(render, tile);
         Mt19937 engine(tile.engine_seed);
-        if (take_star_draws(engine) != static_cast<std::uint32_t>(stars.sprite_count - before))
-            return false;
+        TileStars drawn;
+        draw_engine_stars(engine, drawn);
+        if (drawn.count != stars.sprite_count - before) return false;
     }
     return stars.vertices.size() == expected.size() &&
            std::memcmp(stars.vertices.data(), expected.data(),
@@ -216,9 +186,11 @@ void std_star_engines(const std::vector<StarTile>& tiles)
 
 void our_star_engines(const std::vector<StarTile>& tiles)
 {
+    TileStars stars;
     for (const StarTile& tile : tiles) {
         Mt19937 engine(tile.engine_seed);
-        benchmark::DoNotOptimize(take_star_draws(engine));
+        draw_engine_stars(engine, stars);
+        benchmark::DoNotOptimize(stars);
     }
 }
 
@@ -234,27 +206,44 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// Times ours and the floor one after the other in every iteration, so both
-// meet the same load on a shared machine. The benchmark's time is ours.
+using Clock = std::chrono::steady_clock;
+
+// Times ours and the floor one after the other, so both meet the same load on
+// a shared machine; the floor once every `floor_every` iterations when ours
+// is much the shorter. `prepare` runs untimed before ours. The benchmark's
+// time is ours.
+template <class Prepare, class Ours, class Floor>
+void run_against_floor(benchmark::State& state, Prepare&& prepare, Ours&& ours, Floor&& floor, int floor_every)
+{
+    Clock::duration ours_total{};
+    Clock::duration floor_total{};
+    std::int64_t runs = 0;
+    std::int64_t floors = 0;
+    for (auto _ : state) {
+        prepare();
+        Clock::time_point start = Clock::now();
+        ours();
+        Clock::time_point middle = Clock::now();
+        ours_total += middle - start;
+        state.SetIterationTime(seconds(middle - start));
+        if (++runs % floor_every != 0) continue;
+        floor();
+        floor_total += Clock::now() - middle;
+        ++floors;
+    }
+    if (floors == 0) {
+        floor();
+        floors = 1;
+    }
+    double floor_us = seconds(floor_total) * 1e6 / static_cast<double>(floors);
+    state.counters["floor_us"] = floor_us;
+    state.counters["ratio"] = seconds(ours_total) * 1e6 / static_cast<double>(runs) / floor_us;
+}
+
 template <class Ours, class Floor>
 void run_against_floor(benchmark::State& state, Ours&& ours, Floor&& floor)
 {
-    using clock = std::chrono::steady_clock;
-    clock::duration ours_total{};
-    clock::duration floor_total{};
-    for (auto _ : state) {
-        clock::time_point start = clock::now();
-        ours();
-        clock::time_point middle = clock::now();
-        floor();
-        clock::time_point end = clock::now();
-        ours_total += middle - start;
-        floor_total += end - middle;
-        state.SetIterationTime(seconds(middle - start));
-    }
-    state.counters["floor_us"] =
-        benchmark::Counter(seconds(floor_total) * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = seconds(ours_total) / seconds(floor_total);
+    run_against_floor(state, [] {}, ours, floor, 1);
 }
 
 void report_scene(benchmark::State& state, const Scene& scene)
@@ -302,8 +291,10 @@ void BM_FrameFloor(benchmark::State& state)
 }
 BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMicrosecond);
 
-// draw_frame on the heavy world against the floor. With recording_gl 0 every
-// GL call is a no-op; with 1 the recording fake copies every upload as well.
+// draw_frame on the heavy world against the floor, the camera standing still
+// (every star layer stays as it is in the background buffer). With
+// recording_gl 0 every GL call is a no-op; with 1 the recording fake copies
+// every upload as well.
 void BM_DrawFrameHeavyAgainstFloor(benchmark::State& state)
 {
     Scene scene;
@@ -325,6 +316,130 @@ BENCHMARK(BM_DrawFrameHeavyAgainstFloor)
     ->ArgName("recording_gl")
     ->Arg(0)
     ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- the kept star field: a moving camera, and the frame with every tile new ----
+
+// The lanes a benchmark asks for, or false with the benchmark skipped.
+bool use_lanes(benchmark::State& state, Scene& scene, StarLanes lanes)
+{
+    if (!star_lanes_supported(lanes)) {
+        state.SkipWithError("this processor lacks these lanes");
+        return false;
+    }
+    star_cache(scene.render).lanes = lanes;
+    return true;
+}
+
+// The 168 tiles of the heavy world's frame made in lanes, against
+// std::mt19937 seeded alike and taking the same raw outputs.
+void BM_MakeStarTilesAgainstStd(benchmark::State& state, StarLanes lanes)
+{
+    Scene scene;
+    if (!scene_ready(state, scene) || !use_lanes(state, scene, lanes)) return;
+    std::vector<TileStars> made(scene.tiles.size());
+    std::vector<StarTileJob> jobs;
+    for (std::size_t t = 0; t < scene.tiles.size(); ++t) jobs.push_back({scene.tiles[t].engine_seed, &made[t]});
+    run_against_floor(state, [&] {
+        make_star_tiles(jobs, lanes);
+        benchmark::ClobberMemory();
+    },
+                      [&] { std_star_engines(scene.tiles); });
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(scene.tiles.size()));
+}
+BENCHMARK_CAPTURE(BM_MakeStarTilesAgainstStd, sse2, StarLanes::sse2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MakeStarTilesAgainstStd, avx2, StarLanes::avx2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Every tile and layer of the star cache forgotten, as before the first frame.
+void forget_star_tiles(StarCache& cache)
+{
+    for (StarLayerCache& layer : cache.layers) {
+        for (StarTileSlot& slot : layer.slots) slot.filled = false;
+        layer.placed = layer.built = false;
+    }
+}
+
+// The worst frame: the heavy world drawn with every one of the 168 tiles
+// new, as on the first frame (a jump renews all but layer 0's 42).
+void BM_DrawFrameAllTilesNewAgainstFloor(benchmark::State& state, StarLanes lanes)
+{
+    Scene scene;
+    if (!scene_ready(state, scene) || !use_lanes(state, scene, lanes)) return;
+    quiet_gl();
+    StarCache& cache = star_cache(scene.render);
+    constexpr int frames_per_floor = 16;
+    run_against_floor(state, [&] { forget_star_tiles(cache); }, [&] { draw_frame(scene.world, scene.render); },
+                      [&] { frame_floor(scene); }, frames_per_floor);
+}
+BENCHMARK_CAPTURE(BM_DrawFrameAllTilesNewAgainstFloor, sse2, StarLanes::sse2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrameAllTilesNewAgainstFloor, avx2, StarLanes::avx2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double> values)
+{
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// draw_frame on the heavy world with the camera flying px_per_frame pixels a
+// frame, 30 degrees below the x axis, every frame timed alone. One iteration
+// is a path of 300 frames, each path going on from where the last one ended,
+// then the floor once. ratio: the median frame over the floor; mean_ratio:
+// the mean frame, which shares out the frames where tiles enter the view.
+void BM_DrawFrameMovingAgainstFloor(benchmark::State& state, StarLanes lanes)
+{
+    constexpr int path_frames = 300;
+    Scene scene;
+    if (!scene_ready(state, scene) || !use_lanes(state, scene, lanes)) return;
+    quiet_gl();
+    double step = static_cast<double>(state.range(0)) * units_per_pixel;
+    auto step_x = static_cast<std::int32_t>(step * std::cos(0.5235987755982988));
+    auto step_y = static_cast<std::int32_t>(step * std::sin(0.5235987755982988));
+    std::vector<double> frame_us;
+    Clock::duration floor_total{};
+    for (auto _ : state) {
+        Clock::duration path{};
+        for (int f = 0; f < path_frames; ++f) {
+            FixedPos& camera = scene.world.camera;
+            camera = {wrap_add(camera.x, step_x), wrap_add(camera.y, step_y)};
+            Clock::time_point start = Clock::now();
+            draw_frame(scene.world, scene.render);
+            Clock::duration frame = Clock::now() - start;
+            path += frame;
+            frame_us.push_back(seconds(frame) * 1e6);
+        }
+        state.SetIterationTime(seconds(path));
+        Clock::time_point start = Clock::now();
+        frame_floor(scene);
+        floor_total += Clock::now() - start;
+    }
+    double floor_us = seconds(floor_total) * 1e6 / static_cast<double>(state.iterations());
+    state.counters["floor_us"] = floor_us;
+    state.counters["frame_us"] = median(frame_us);
+    state.counters["ratio"] = median(frame_us) / floor_us;
+    double mean_us = 0.0;
+    for (double us : frame_us) mean_us += us / static_cast<double>(frame_us.size());
+    state.counters["mean_ratio"] = mean_us / floor_us;
+}
+BENCHMARK_CAPTURE(BM_DrawFrameMovingAgainstFloor, avx2, StarLanes::avx2)
+    ->ArgName("px_per_frame")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(8192)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawFrameMovingAgainstFloor, sse2, StarLanes::sse2)
+    ->ArgName("px_per_frame")
+    ->Arg(4)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -32,11 +32,12 @@ FixedText format_fixed3(double value)
 
 void draw_frame(const GameState& world, RenderState& render)
 {
-    render.background_sprites.clear();
     render.ship_sprites.clear();
     render.bullet_sprites.clear();
     render.font_sprites.clear();
 
+    // The background buffer holds the star field alone, which keeps in it
+    // from the last frame every layer that did not move.
     draw_star_field(render, world.camera);
     for (const Ship& ship : world.ships)
         ship.draw(render.ship_sprites, render.font_sprites, game_font, world.camera);

@@ -1,12 +1,6 @@
 // MT19937 seeding and twisting, done only as far as the outputs asked for need.
 #include "random.h"
 
-namespace {
-
-constexpr int shift_m = 397;
-
-} // namespace
-
 void Mt19937::seed(std::uint32_t seed_value)
 {
     state[0] = seed_value;
@@ -18,8 +12,7 @@ void Mt19937::seed(std::uint32_t seed_value)
 void Mt19937::seed_up_to(int count)
 {
     for (int i = seeded; i < count; ++i) {
-        std::uint32_t prev = state[i - 1];
-        state[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(i);
+        state[i] = mt_seed_word(state[i - 1], static_cast<std::uint32_t>(i));
     }
     if (count > seeded) seeded = count;
 }
@@ -31,18 +24,16 @@ void Mt19937::twist_more()
 {
     if (index == state_size) index = twisted = 0;
     int end = twisted == 0 ? first_block : state_size;
-    seed_up_to(end + shift_m < state_size ? end + shift_m : state_size);
+    seed_up_to(end + mt_shift < state_size ? end + mt_shift : state_size);
 
     auto twist_word = [this](int i, int next_word, int far_word) {
-        constexpr std::uint32_t matrix_a = 0x9908b0dfu;
-        std::uint32_t y = (state[i] & 0x80000000u) | (state[next_word] & 0x7fffffffu);
-        state[i] = state[far_word] ^ (y >> 1) ^ ((y & 1u) ? matrix_a : 0u);
+        state[i] = mt_twist_word(state[i], state[next_word], state[far_word]);
     };
-    constexpr int wrap_start = state_size - shift_m;
+    constexpr int wrap_start = state_size - mt_shift;
     int i = twisted;
-    for (; i < end && i < wrap_start; ++i) twist_word(i, i + 1, i + shift_m);
+    for (; i < end && i < wrap_start; ++i) twist_word(i, i + 1, i + mt_shift);
     for (; i < end && i < state_size - 1; ++i) twist_word(i, i + 1, i - wrap_start);
-    if (i < end) twist_word(i++, 0, shift_m - 1);
+    if (i < end) twist_word(i++, 0, mt_shift - 1);
     twisted = end;
 }
 

@@ -35,15 +35,23 @@ void delete_buffer_name(GLuint name)
     gl.glDeleteBuffers(1, &name);
 }
 
+TexelScale texel_scale(const Texture& texture)
+{
+    return {1.0f / static_cast<float>(texture.width), 1.0f / static_cast<float>(texture.height)};
+}
+
+UvRect texel_uv(TexelScale scale, float x, float y, float w, float h)
+{
+    float u_left = x * scale.inv_w;
+    float du = w * scale.inv_w;
+    float v_top = y * scale.inv_h;
+    float dv = h * scale.inv_h;
+    return {u_left, v_top, u_left + du, v_top + dv};
+}
+
 UvRect texel_uv(const Texture& texture, float x, float y, float w, float h)
 {
-    float inv_w = 1.0f / static_cast<float>(texture.width);
-    float inv_h = 1.0f / static_cast<float>(texture.height);
-    float u_left = x * inv_w;
-    float du = w * inv_w;
-    float v_top = y * inv_h;
-    float dv = h * inv_h;
-    return {u_left, v_top, u_left + du, v_top + dv};
+    return texel_uv(texel_scale(texture), x, y, w, h);
 }
 
 SpriteBuffer::SpriteBuffer() : vertex_buffer(gen_buffer()) {}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry.h"
@@ -50,6 +51,13 @@ struct RenderState;
 struct UvRect {
     float u_left, v_top, u_right, v_bottom;
 };
+
+// The reciprocals of a texture's width and height, for many rectangles of one texture.
+struct TexelScale {
+    float inv_w, inv_h;
+};
+TexelScale texel_scale(const Texture& texture);
+UvRect texel_uv(TexelScale scale, float x, float y, float w, float h);
 UvRect texel_uv(const Texture& texture, float x, float y, float w, float h);
 
 // The quads of one texture for the current frame. Quad k is vertices 4k..4k+3:
@@ -71,6 +79,13 @@ struct SpriteBuffer {
     void draw(RenderState& render);
 };
 
+// What the star field keeps between frames (star_cache.h): made by the first
+// star field drawn with a render state, deleted with it.
+struct StarCache;
+struct StarCacheDelete {
+    void operator()(StarCache* cache) const;
+};
+
 struct RenderState {
     std::vector<std::uint16_t> quad_indices;
     std::uint32_t index_quad_count = 0;
@@ -79,6 +94,7 @@ struct RenderState {
     SpriteBuffer ship_sprites;
     SpriteBuffer bullet_sprites;
     SpriteBuffer font_sprites;
+    std::unique_ptr<StarCache, StarCacheDelete> star_cache;
 
     RenderState();
     RenderState(const RenderState&) = delete;

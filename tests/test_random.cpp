@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-
 #include "random.h"
 
 TEST(Mt19937, PublishedOutputsForTheDefaultSeed)
@@ -135,4 +134,20 @@ TEST(RandomInt, StaysInRangeAndCoversIt)
         }
         for (std::uint32_t v = 0; v < n; ++v) EXPECT_GT(seen[v], 0) << "n " << n << " value " << v;
     }
+}
+
+TEST(RandomInt, LimitIsTheStartOfTheIncompleteTopBucket)
+{
+    // Worked by hand from 2^32 = q * n + r: the outputs from q * n up are
+    // rejected, unless r is 0 and none are.
+    const struct {
+        std::uint32_t n;
+        std::uint64_t limit;
+    } cases[] = {
+        {1, 4294967296u},          {2, 4294967296u},          {3, 4294967295u},
+        {6, 4294967292u},          {33, 4294967292u},         {256, 4294967296u},
+        {257, 4294967295u},        {1000, 4294967000u},       {0x80000001u, 0x80000001u},
+        {0xffffffffu, 0xffffffffu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(random_int_limit(c.n), c.limit) << "n " << c.n;
 }

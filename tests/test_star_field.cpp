@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "fake_gl.h"
+#include "frame.h"
 #include "random.h"
 #include "readback.h"
 #include "sprite_buffer.h"
 #include "sprite_sheet.h"
+#include "star_cache.h"
 #include "star_field.h"
+#include "star_lanes.h"
+#include "star_tiles.h"
+#include "world.h"
 
 namespace {
 
@@ -33,21 +39,27 @@ struct Star {
 };
 
 // The documented draws of one tile: count, then per star the picture and
-// the two offset pairs, in that order.
-std::vector<Star> documented_stars(std::uint32_t seed, std::int32_t origin_x, std::int32_t origin_y)
+// the two offset pairs, in that order. draw(n) gives a number in [0, n).
+template <class Draw>
+std::vector<Star> stars_from_draws(Draw draw, std::int32_t origin_x, std::int32_t origin_y)
 {
-    Mt19937 engine(seed);
-    std::vector<Star> stars(random_int(engine, 33));
+    std::vector<Star> stars(draw(33));
     for (Star& star : stars) {
-        star.sprite = static_cast<int>(random_int(engine, 6));
-        auto a = static_cast<std::int32_t>(random_int(engine, 257));
-        auto b = static_cast<std::int32_t>(random_int(engine, 256));
-        auto c = static_cast<std::int32_t>(random_int(engine, 257));
-        auto d = static_cast<std::int32_t>(random_int(engine, 256));
+        star.sprite = static_cast<int>(draw(6));
+        auto a = static_cast<std::int32_t>(draw(257));
+        auto b = static_cast<std::int32_t>(draw(256));
+        auto c = static_cast<std::int32_t>(draw(257));
+        auto d = static_cast<std::int32_t>(draw(256));
         star.x = origin_x + a + b - star_sprites[star.sprite].width / 2;
         star.y = origin_y + c + d - star_sprites[star.sprite].height / 2;
     }
     return stars;
+}
+
+std::vector<Star> documented_stars(std::uint32_t seed, std::int32_t origin_x, std::int32_t origin_y)
+{
+    Mt19937 engine(seed);
+    return stars_from_draws([&engine](std::uint32_t n) { return random_int(engine, n); }, origin_x, origin_y);
 }
 
 void expect_star_quad(const SpriteVertex* v, const Star& star)
@@ -287,5 +299,295 @@ TEST_F(StarFieldTest, NoAllocationPerLayerInSteadyState)
     for (int frame = 0; frame < 20; ++frame) draw_all();
     EXPECT_EQ(allocation_count() - before, 0u);
 }
+
+// ---- tiles made in lanes, against the documented draws ----
+
+std::string lanes_name(const testing::TestParamInfo<StarLanes>& info)
+{
+    return info.param == StarLanes::avx2 ? "Avx2" : "Sse2";
+}
+
+class StarTilesInLanes : public testing::TestWithParam<StarLanes> {
+protected:
+    void SetUp() override
+    {
+        if (!star_lanes_supported(GetParam())) GTEST_SKIP() << "this processor lacks these lanes";
+    }
+
+    // Makes the tiles of the seeds in one batch.
+    std::vector<TileStars> make(const std::vector<std::uint32_t>& seeds)
+    {
+        std::vector<TileStars> tiles(seeds.size());
+        std::vector<StarTileJob> jobs;
+        for (std::size_t t = 0; t < seeds.size(); ++t) jobs.push_back({seeds[t], &tiles[t]});
+        make_star_tiles(jobs, GetParam());
+        return tiles;
+    }
+};
+
+// The records against the documented draws of an engine with that seed, the
+// corner put back from the offset.
+void expect_documented_stars(const TileStars& tile, std::uint32_t seed)
+{
+    std::vector<Star> want = documented_stars(seed, 0, 0);
+    ASSERT_EQ(tile.count, want.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const StarRecord& star = tile.stars[i];
+        const TexelRect& sprite = star_sprites[want[i].sprite];
+        ASSERT_EQ(static_cast<int>(star.sprite()), want[i].sprite) << "seed " << seed << " star " << i;
+        ASSERT_EQ(star.offset_x() - sprite.width / 2, want[i].x) << "seed " << seed << " star " << i;
+        ASSERT_EQ(star.offset_y() - sprite.height / 2, want[i].y) << "seed " << seed << " star " << i;
+    }
+}
+
+// Batches of every size up to two runs (one word of lanes alone, runs partly
+// filled, full runs), a whole frame's 168 tiles and more; seeds at both ends
+// of the range and scattered over it.
+TEST_P(StarTilesInLanes, HoldTheDocumentedDrawsOfEachTilesEngine)
+{
+    std::mt19937 pick(77u);
+    std::vector<std::size_t> batches;
+    for (std::size_t batch = 1; batch <= 2 * max_lane_run_tiles; ++batch) batches.push_back(batch);
+    batches.push_back(168);
+    batches.push_back(200);
+    for (std::size_t batch : batches) {
+        std::vector<std::uint32_t> seeds(batch);
+        for (std::uint32_t& seed : seeds) seed = static_cast<std::uint32_t>(pick());
+        seeds[0] = tile_seed(0, 0, 0);
+        seeds[batch - 1] = batch % 2 == 0 ? 0u : 0xffffffffu;
+        std::vector<TileStars> tiles = make(seeds);
+        for (std::size_t t = 0; t < batch; ++t) {
+            SCOPED_TRACE(testing::Message() << "batch of " << batch << ", tile " << t);
+            ASSERT_NO_FATAL_FAILURE(expect_documented_stars(tiles[t], seeds[t]));
+        }
+    }
+}
+
+// Tile seeds, found by searching, whose draws include one that random_int
+// rejects; no tile any camera reaches has such a draw.
+const struct {
+    std::uint32_t seed;
+    const char* rejected;
+} rejecting_tiles[] = {
+    {3950538743u, "the count, output 0xfffffffc (the first rejected)"},
+    {726175548u, "the count, output 0xffffffff"},
+    {20675268u, "the first star's picture"},
+    {1456908120u, "the first star's first y offset draw"},
+    {107573263u, "the last star's first x offset draw"},
+};
+
+// The stars the tile would get if the draws were taken from the standard
+// engine's outputs in turn with none ever rejected.
+std::vector<Star> stars_without_rejection(std::uint32_t seed)
+{
+    std::mt19937 engine(seed);
+    return stars_from_draws([&engine](std::uint32_t n) { return static_cast<std::uint32_t>(engine()) % n; }, 0, 0);
+}
+
+bool same_stars(const std::vector<Star>& a, const std::vector<Star>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].sprite != b[i].sprite || a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
+}
+
+// Each such tile among others in one batch, at a different lane each time.
+TEST_P(StarTilesInLanes, ATileWithARejectedDrawIsMadeByItsOwnEngine)
+{
+    std::mt19937 pick(5u);
+    std::size_t lane = 0;
+    for (const auto& tile : rejecting_tiles) {
+        SCOPED_TRACE(testing::Message() << "seed " << tile.seed << ", rejected: " << tile.rejected);
+        ASSERT_FALSE(same_stars(stars_without_rejection(tile.seed), documented_stars(tile.seed, 0, 0)));
+        std::vector<std::uint32_t> seeds(60);
+        for (std::uint32_t& seed : seeds) seed = static_cast<std::uint32_t>(pick());
+        lane = (lane + 13) % seeds.size();
+        seeds[lane] = tile.seed;
+        std::vector<TileStars> tiles = make(seeds);
+        for (std::size_t t = 0; t < seeds.size(); ++t)
+            ASSERT_NO_FATAL_FAILURE(expect_documented_stars(tiles[t], seeds[t])) << "tile " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, StarTilesInLanes, testing::Values(StarLanes::sse2, StarLanes::avx2), lanes_name);
+
+// ---- the kept field against the plain drawing ----
+
+// Each frame is drawn into the background buffer as the last frame left it,
+// through the render state's star cache, and from nothing by draw_star_layer
+// for each layer; the bytes must be the same.
+class KeptStarField : public StarFieldTest, public testing::WithParamInterface<StarLanes> {
+protected:
+    void SetUp() override
+    {
+        if (!star_lanes_supported(GetParam())) GTEST_SKIP() << "this processor lacks these lanes";
+        star_cache(render).lanes = GetParam();
+    }
+
+    void expect_plain_bytes(const StarLayerViews& views)
+    {
+        draw_star_layers(render, views);
+        expected.background_sprites.clear();
+        for (const StarLayerView& view : views) draw_star_layer(expected, view.seed, view.scroll_x, view.scroll_y);
+        expect_same_vertices(stars(), expected_stars());
+        EXPECT_EQ(render.background_sprites.sprite_count, expected.background_sprites.sprite_count);
+    }
+
+    void expect_plain_bytes_along(const std::vector<FixedPos>& cameras)
+    {
+        for (std::size_t f = 0; f < cameras.size(); ++f) {
+            SCOPED_TRACE(testing::Message() << "frame " << f << ", camera " << cameras[f].x << ", " << cameras[f].y);
+            expect_plain_bytes(star_layer_views(cameras[f]));
+            if (HasFailure()) return;
+        }
+    }
+};
+
+std::vector<FixedPos> camera_path(FixedPos start, std::int32_t step_x, std::int32_t step_y, int frames)
+{
+    std::vector<FixedPos> path;
+    for (FixedPos camera = start; frames-- > 0; camera = {wrap_add(camera.x, step_x), wrap_add(camera.y, step_y)})
+        path.push_back(camera);
+    return path;
+}
+
+TEST_P(KeptStarField, MatchesThePlainDrawingAlongCameraPaths)
+{
+    const FixedPos start{81920, 61440};
+    const struct {
+        const char* name;
+        std::vector<FixedPos> cameras;
+    } paths[] = {
+        // A seventh of a pixel a frame: layers move a pixel now and then.
+        {"slow drift", camera_path(start, 37, -11, 200)},
+        // 4 pixels a frame at 30 degrees, from where layer 3 scrolls by
+        // (250, -260): a column of its tiles enters on the right, a row at the
+        // top as the scroll passes -256.
+        {"4 px a frame", camera_path({764586, -648533}, 887, 512, 200)},
+        // 300 and 20,000 pixels a frame: tiles enter every frame, then every tile is new.
+        {"fast", camera_path(start, 77000, -54000, 40)},
+        {"very fast", camera_path(start, 5000000, 3000000, 30)},
+        // Through the 32-bit wrap of both coordinates, opposite ways.
+        {"across the 32-bit wrap", camera_path({INT32_MAX - 20 * 20000, INT32_MIN + 20 * 15000}, 20000, -15000, 40)},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        expect_plain_bytes_along(path.cameras);
+        if (HasFailure()) return;
+    }
+}
+
+// Jumps anywhere, then the same cameras again backwards and two places in
+// turn: tiles left in the store must never stand in for others.
+TEST_P(KeptStarField, MatchesThePlainDrawingAcrossJumps)
+{
+    std::mt19937 pick(99u);
+    std::vector<FixedPos> cameras;
+    for (int i = 0; i < 30; ++i)
+        cameras.push_back({static_cast<std::int32_t>(pick()), static_cast<std::int32_t>(pick())});
+    cameras.insert(cameras.end(), cameras.rbegin(), cameras.rend());
+    for (int i = 0; i < 10; ++i) {
+        // 8 tiles of layer 3 apart: the same slots, other tiles.
+        cameras.push_back({81920, 61440});
+        cameras.push_back({81920 + 8 * 256 * 256 * 32 / 3, 61440 - 8 * 256 * 256 * 32 / 3 + i * 256});
+    }
+    cameras.push_back({INT32_MIN, INT32_MIN});
+    cameras.push_back({INT32_MAX, INT32_MAX});
+    expect_plain_bytes_along(cameras);
+}
+
+// No camera reaches the 16-bit wrap of the tile indices (layer 3 scrolls at
+// most 786,432 pixels), so the layers are given scrolls that do: across the
+// wrap both ways, and at the ends of the 32-bit scroll range.
+TEST_P(KeptStarField, MatchesThePlainDrawingAtTheTileIndexWrap)
+{
+    const struct {
+        float x, y, step_x, step_y;
+    } drifts[] = {
+        {8388352.0f - 700.0f, -8388608.0f + 700.0f, 7.0f, -7.0f},  // T from 32764 on, U from -32766 down
+        {-8388608.0f - 300.0f, 8388352.0f + 300.0f, 5.0f, -5.0f},
+        {2147483520.0f, -2147483648.0f, 0.0f, 256.0f},  // origins wrap at 32 bits
+    };
+    for (const auto& drift : drifts) {
+        SCOPED_TRACE(testing::Message() << "from " << drift.x << ", " << drift.y);
+        for (int f = 0; f < 60 && !HasFailure(); ++f) {
+            StarLayerViews views;
+            for (int k = 0; k < star_layer_count; ++k) {
+                auto steps = static_cast<float>(f * k);
+                views[k] = {static_cast<std::uint32_t>(7 * k + 1), drift.x + steps * drift.step_x,
+                            drift.y + steps * drift.step_y};
+            }
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            expect_plain_bytes(views);
+        }
+    }
+}
+
+// A layer's seed or the texture's size may change between frames, and the
+// buffer may have been emptied or written to: what was kept then no longer holds.
+TEST_P(KeptStarField, FollowsNewSeedsTextureSizesAndOtherWritesToTheBuffer)
+{
+    StarLayerViews views = star_layer_views({81920, 61440});
+    expect_plain_bytes(views);
+    views[2].seed = 1234u;
+    expect_plain_bytes(views);
+    for (RenderState* state : {&render, &expected}) {
+        state->background_sprites.texture.width = 32;
+        state->background_sprites.texture.height = 16;
+    }
+    expect_plain_bytes(views);
+    views[2].seed = 20u;
+    expect_plain_bytes(views);
+
+    render.background_sprites.clear();
+    expect_plain_bytes(views);
+    draw_star_tile(render, 3, 1, 1, 0, 0);
+    expect_plain_bytes(views);
+    views[3].scroll_x += 1.0f;
+    render.background_sprites.clear();
+    draw_star_layer(render, 0, 0.0f, 0.0f);
+    expect_plain_bytes(views);
+}
+
+// The frame composition leaves the background buffer to the star field from
+// frame to frame: along a path, what draw_frame uploads for the background is
+// the plain drawing of the frame's layers.
+TEST_P(KeptStarField, DrawFrameUploadsThePlainDrawingAlongAPath)
+{
+    render.ship_sprites.texture.width = render.ship_sprites.texture.height = 128;
+    render.bullet_sprites.texture.width = render.bullet_sprites.texture.height = 16;
+    render.font_sprites.texture.width = 128;
+    render.font_sprites.texture.height = 48;
+    GameState world;
+    init_world(world);
+    for (const FixedPos& camera : camera_path({764586, -648533}, 9000, 5100, 60)) {
+        SCOPED_TRACE(testing::Message() << "camera " << camera.x << ", " << camera.y);
+        world.camera = camera;
+        fake.clear_record();
+        draw_frame(world, render);
+        std::vector<RecordedDraw> draws = recorded_draws(fake);
+        ASSERT_FALSE(draws.empty());
+        expected.background_sprites.clear();
+        for (const StarLayerView& view : star_layer_views(camera))
+            draw_star_layer(expected, view.seed, view.scroll_x, view.scroll_y);
+        expect_same_vertices(draws[0].vertices, expected_stars());
+        if (HasFailure()) return;
+    }
+}
+
+// The tiles whose draws include a rejected one, placed in view through layer
+// seeds: tile (0, 0) of layer k with scroll 0 has the engine seed wanted.
+TEST_P(KeptStarField, MakesTilesWithARejectedDrawAsTheirEnginesDo)
+{
+    StarLayerViews views{};
+    for (int k = 0; k < star_layer_count; ++k) {
+        std::uint32_t engine_seed = rejecting_tiles[k].seed;
+        views[k] = {engine_seed ^ tile_seed(0, 0, 0), static_cast<float>(k) * 100.0f, 0.0f};
+    }
+    expect_plain_bytes(views);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, KeptStarField, testing::Values(StarLanes::sse2, StarLanes::avx2), lanes_name);
 
 } // namespace
