@@ -100,6 +100,7 @@ void put_header(std::vector<std::uint8_t>& out, std::uint32_t& crc)
 template <typename NextKeys>
 void put_block(std::vector<std::uint8_t>& out, std::uint32_t ticks, NextKeys next_keys, std::uint32_t& crc)
 {
+    CHECK(ticks > 0);
     std::size_t from = out.size();
     put_varint(out, ticks);
     InputBits keys = next_keys();

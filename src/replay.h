@@ -67,7 +67,7 @@ struct ReplayCursor {
 
 // The bytes of a complete, checked recording re-encoded in as few blocks as
 // the format allows (an hour each, the last one shorter): the same header,
-// the same controls tick for tick, the same trailer's counts and digest.
+// the same controls tick for tick, the same tick count and digest.
 std::vector<std::uint8_t> compact_recording(const Recording& recording);
 
 // Writes a recording as the game goes: FILE.partial is created with the
