@@ -10,12 +10,29 @@ namespace {
 // billions, which only measures the decoder's speed.
 constexpr std::uint64_t most_ticks_played = 1000000;
 
+// A complete recording's compact form is a good recording of the same
+// game's version, ticks and digest, in as few blocks as an hour each allows.
+void check_compact_form(const Recording& recording)
+{
+    Recording compact;
+    compact.bytes = compact_recording(recording);
+    std::string error;
+    CHECK(check_recording(compact, false, error));
+    CHECK(compact.game_version() == recording.game_version());
+    CHECK(compact.ticks == recording.ticks);
+    CHECK(compact.digest == recording.digest);
+    CHECK(compact.blocks == (recording.ticks + max_block_ticks - 1) / max_block_ticks);
+    ReplayCursor original(recording), compacted(compact);
+    while (!original.done()) CHECK(original.next() == compacted.next());
+}
+
 } // namespace
 
 // The recording check on arbitrary bytes, read as a complete file and as a
 // partial one: it accepts or names what is wrong in one line, and what it
 // accepts plays back exactly its ticks, each within the five controls,
-// without reading past the blocks it counted.
+// without reading past the blocks it counted; and its compact form plays
+// the same.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     for (bool partial : {false, true}) {
@@ -39,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++played;
         }
         CHECK(played == recording.ticks);
+        if (recording.complete && !partial) check_compact_form(recording);
     }
     return 0;
 }

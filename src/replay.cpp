@@ -1,6 +1,7 @@
-// The recording format: its bytes, the checked reading of a whole file, the playback, and the writing as the game goes.
+// The recording format: its bytes, the checked reading of a whole file, the playback, the writing as the game goes and the compact form it ends in.
 #include "replay.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -51,22 +52,87 @@ std::uint32_t crc_update(std::uint32_t crc, const std::uint8_t* data, std::size_
     return ~crc;
 }
 
+// ---- Writing: every part of a recording appended to bytes in memory ----
+
 // Unsigned LEB128: seven bits a byte, least significant first.
-std::size_t put_varint(std::uint8_t* out, std::uint32_t v)
+void put_varint(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
-    std::size_t n = 0;
     while (v >= 0x80) {
-        out[n++] = static_cast<std::uint8_t>(v | 0x80);
+        out.push_back(static_cast<std::uint8_t>(v | 0x80));
         v >>= 7;
     }
-    out[n++] = static_cast<std::uint8_t>(v);
-    return n;
+    out.push_back(static_cast<std::uint8_t>(v));
 }
 
-void put_fixed(std::uint8_t* out, std::uint64_t v, int size)
+void put_fixed(std::vector<std::uint8_t>& out, std::uint64_t v, int size)
 {
-    for (int i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
+
+// The check that closes a block or the trailer: the low `size` bytes of the
+// CRC-32 of the file so far, which is returned. crc, that of the bytes
+// before out[from], is continued over the part and then over the check.
+std::uint32_t put_check(std::vector<std::uint8_t>& out, std::size_t from, int size, std::uint32_t& crc)
+{
+    std::uint32_t check = crc_update(crc, out.data() + from, out.size() - from);
+    std::size_t at = out.size();
+    put_fixed(out, check, size);
+    crc = crc_update(check, out.data() + at, out.size() - at);
+    return check;
+}
+
+void put_header(std::vector<std::uint8_t>& out, std::uint32_t& crc)
+{
+    std::size_t version_size = std::strlen(game_version);
+    CHECK(version_size >= 1 && version_size <= max_version_size);
+    std::size_t from = out.size();
+    out.insert(out.end(), magic, magic + sizeof magic);
+    out.push_back(replay_format_version);
+    out.push_back(static_cast<std::uint8_t>(version_size));
+    out.insert(out.end(), game_version, game_version + version_size);
+    crc = crc_update(crc, out.data() + from, out.size() - from);
+}
+
+// A block of `ticks` ticks whose controls next_keys() gives in order: its
+// tick count, a run for each change of the controls, the last run filling
+// the rest of the block, and its check. The runs take at most a byte a tick
+// (a run of n ticks at most n bytes, the last one byte).
+template <typename NextKeys>
+void put_block(std::vector<std::uint8_t>& out, std::uint32_t ticks, NextKeys next_keys, std::uint32_t& crc)
+{
+    CHECK(ticks > 0);
+    std::size_t from = out.size();
+    put_varint(out, ticks);
+    InputBits keys = next_keys();
+    std::uint32_t length = 1;
+    for (std::uint32_t tick = 1; tick < ticks; ++tick) {
+        InputBits next = next_keys();
+        if (next != keys) {
+            put_varint(out, length << run_length_shift | keys);
+            keys = next;
+            length = 0;
+        }
+        ++length;
+    }
+    put_varint(out, keys);  // length code 0
+    put_check(out, from, block_check_size, crc);
+}
+
+// Returns its check, the CRC-32 of the whole file before it.
+std::uint32_t put_trailer(std::vector<std::uint8_t>& out, std::uint64_t ticks, std::uint64_t digest,
+                          std::uint32_t& crc)
+{
+    std::size_t from = out.size();
+    out.push_back(trailer_marker);
+    put_fixed(out, ticks, 8);
+    put_fixed(out, digest, 8);
+    return put_check(out, from, 4, crc);
+}
+
+// The most ReplayWriter holds before it writes: the header, a block of a
+// second (its tick count, a byte a tick, its check) or the trailer.
+constexpr std::size_t most_pending_bytes =
+    std::max({sizeof magic + 2 + max_version_size, 1 + ticks_per_block + block_check_size, trailer_size});
 
 // The bytes front to back. Each read says whether the bytes held it.
 struct ByteReader {
@@ -310,6 +376,35 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::s
     return true;
 }
 
+// The trailer's CRC-32 of the whole file before it, in a complete recording.
+std::uint32_t stored_file_check(const Recording& recording)
+{
+    ByteReader in{recording.bytes.data(), recording.bytes.size(), recording.bytes.size() - 4};
+    std::uint64_t stored = 0;
+    in.fixed(4, stored);
+    return static_cast<std::uint32_t>(stored);
+}
+
+// The file at path made of bytes, flushed and closed. False with error set,
+// naming the file, when it cannot be created, or cannot be written whole:
+// then it is removed.
+bool write_new_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        error = path + ": cannot be created";
+        return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    out.close();
+    if (!out.fail()) return true;
+    std::error_code ec;
+    std::filesystem::remove(native_path(path), ec);
+    error = path + ": could not be written whole";
+    return false;
+}
+
 } // namespace
 
 bool check_recording(Recording& recording, bool may_end_early, std::string& error)
@@ -348,6 +443,26 @@ InputBits ReplayCursor::next()
     return run_keys;
 }
 
+std::vector<std::uint8_t> compact_recording(const Recording& recording)
+{
+    CHECK(recording.complete);
+    std::vector<std::uint8_t> out;
+    // Room enough for what the game writes: the same ticks never take more
+    // bytes in blocks of an hour than in blocks of a second.
+    out.reserve(recording.bytes.size());
+    // The same header, whichever game wrote it.
+    out.assign(recording.bytes.begin(), recording.bytes.begin() + static_cast<std::ptrdiff_t>(recording.blocks_begin));
+    std::uint32_t crc = crc_update(0, out.data(), out.size());
+    ReplayCursor cursor(recording);
+    for (std::uint64_t left = recording.ticks; left > 0;) {
+        std::uint32_t ticks = left < max_block_ticks ? static_cast<std::uint32_t>(left) : max_block_ticks;
+        put_block(out, ticks, [&] { return cursor.next(); }, crc);
+        left -= ticks;
+    }
+    put_trailer(out, recording.ticks, recording.digest, crc);
+    return out;
+}
+
 bool ReplayWriter::open(const std::string& file_path, std::string& error)
 {
     path = file_path;
@@ -357,81 +472,83 @@ bool ReplayWriter::open(const std::string& file_path, std::string& error)
         error = partial_path + ": cannot be created";
         return false;
     }
-    std::uint8_t header[sizeof magic + 2 + max_version_size];
-    std::size_t version_size = std::strlen(game_version);
-    CHECK(version_size >= 1 && version_size <= max_version_size);
-    std::memcpy(header, magic, sizeof magic);
-    header[sizeof magic] = replay_format_version;
-    header[sizeof magic + 1] = static_cast<std::uint8_t>(version_size);
-    std::memcpy(header + sizeof magic + 2, game_version, version_size);
-    write(header, sizeof magic + 2 + version_size);
-    flush();
+    pending.reserve(most_pending_bytes);
+    put_header(pending, crc);
+    write_pending();
     return true;
 }
 
 void ReplayWriter::add(InputBits input)
 {
     CHECK((input & ~controls_mask) == 0);
-    if (block_ticks > 0 && input != run_keys) add_run(run_ticks);
-    run_keys = input;
-    ++run_ticks;
-    ++block_ticks;
+    block_inputs[block_ticks++] = input;
     ++ticks;
     if (block_ticks == ticks_per_block) write_block();
 }
 
-void ReplayWriter::add_run(std::uint32_t length_code)
-{
-    runs_size += put_varint(runs + runs_size, length_code << run_length_shift | run_keys);
-    run_ticks = 0;
-}
-
-// The block's tick count, its runs (the last filling the rest), its check;
-// then flushed, so that a game cut short keeps it.
 void ReplayWriter::write_block()
 {
-    add_run(0);
-    std::uint8_t count[5];
-    write(count, put_varint(count, block_ticks));
-    write(runs, runs_size);
-    std::uint8_t check[block_check_size];
-    put_fixed(check, crc & 0xffffu, block_check_size);
-    write(check, block_check_size);
-    flush();
-    runs_size = 0;
+    const InputBits* next = block_inputs;
+    put_block(pending, block_ticks, [&] { return *next++; }, crc);
     block_ticks = 0;
+    write_pending();
 }
 
-void ReplayWriter::write(const std::uint8_t* data, std::size_t size)
+// Flushed at once, so that a game cut short keeps it.
+void ReplayWriter::write_pending()
 {
-    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    crc = crc_update(crc, data, size);
-}
-
-void ReplayWriter::flush()
-{
+    file.write(reinterpret_cast<const char*>(pending.data()), static_cast<std::streamsize>(pending.size()));
     file.flush();
+    pending.clear();
 }
 
 bool ReplayWriter::finish(std::uint64_t world_digest, std::string& error)
 {
     if (block_ticks > 0) write_block();
-    std::uint8_t trailer[trailer_size];
-    trailer[0] = trailer_marker;
-    put_fixed(trailer + 1, ticks, 8);
-    put_fixed(trailer + 9, world_digest, 8);
-    write(trailer, trailer_size - 4);
-    put_fixed(trailer + trailer_size - 4, crc, 4);
-    write(trailer + trailer_size - 4, 4);
+    std::uint32_t file_check = put_trailer(pending, ticks, world_digest, crc);
+    write_pending();
     file.close();
     if (file.fail()) {
         error = partial_path + ": could not be written whole";
         return false;
     }
+    return replace_with_compact(file_check, error);
+}
+
+// FILE.partial is read back through the reader and must be what was written,
+// to its trailer's CRC-32 of the whole file (file_check). Its compact form
+// is written in full under a name of its own before it takes FILE's name,
+// and FILE.partial goes last, so that whatever fails leaves it.
+bool ReplayWriter::replace_with_compact(std::uint32_t file_check, std::string& error)
+{
+    const std::string kept = "; the recording stays in " + partial_path;
+    Recording written;
+    std::string why;
+    if (!load_recording(partial_path, written, why)) {
+        error = partial_path + ": cannot be read back: " + why;
+        return false;
+    }
+    if (!written.complete || stored_file_check(written) != file_check) {
+        error = partial_path + ": does not read back as it was written";
+        return false;
+    }
+    std::vector<std::uint8_t> compact = compact_recording(written);
+
+    const std::string compacting_path = path + std::string(compacting_suffix);
+    if (!write_new_file(compacting_path, compact, error)) {
+        error += kept;
+        return false;
+    }
     std::error_code ec;
-    std::filesystem::rename(native_path(partial_path), native_path(path), ec);
+    std::filesystem::rename(native_path(compacting_path), native_path(path), ec);
     if (ec) {
-        error = partial_path + ": cannot be renamed to " + path + ": " + ec.message();
+        error = compacting_path + ": cannot be renamed to " + path + ": " + ec.message() + kept;
+        std::filesystem::remove(native_path(compacting_path), ec);
+        return false;
+    }
+    std::filesystem::remove(native_path(partial_path), ec);
+    if (ec) {
+        error = partial_path + ": cannot be removed (" + path + " is complete): " + ec.message();
         return false;
     }
     return true;

@@ -12,14 +12,17 @@
 
 // The format is described in docs/replay-format.md.
 constexpr std::uint8_t replay_format_version = 1;
-// The writer closes a block every second of play.
+// The writer closes a block of FILE.partial every second of play.
 constexpr std::uint32_t ticks_per_block = 60;
-// The most a block may claim: the ticks of an hour.
+// The most a block may claim: the ticks of an hour. A finished recording
+// has blocks of this size, the last one shorter.
 constexpr std::uint32_t max_block_ticks = 60 * 60 * 60;
 // The most a recording may hold.
 constexpr std::uint64_t max_recording_ticks = std::uint64_t{1} << 32;
 // A recording being written is FILE.partial until the game ends normally.
 constexpr std::string_view partial_suffix = ".partial";
+// Its compact form is written as FILE.compacting, then renamed to FILE.
+constexpr std::string_view compacting_suffix = ".compacting";
 
 // A recording file read whole and checked from end to end. Nothing is
 // allocated but the file's bytes, whatever its contents claim.
@@ -62,23 +65,27 @@ struct ReplayCursor {
     InputBits next();
 };
 
+// The bytes of a complete, checked recording re-encoded in as few blocks as
+// the format allows (an hour each, the last one shorter): the same header,
+// the same controls tick for tick, the same tick count and digest.
+std::vector<std::uint8_t> compact_recording(const Recording& recording);
+
 // Writes a recording as the game goes: FILE.partial is created with the
 // header, every block is written and flushed as it fills (a second of
-// play), and finish() adds the last block and the trailer and renames the
-// file to FILE. A game that does not end normally leaves FILE.partial,
-// readable up to its last complete block (the stream closes it unrenamed).
-// Nothing is allocated per tick. Paths are UTF-8.
+// play), and finish() adds the last block and the trailer, then replaces
+// FILE.partial by FILE, the same recording in its compact form. A game
+// that does not end normally leaves FILE.partial, readable up to its last
+// complete block (the stream closes it unrenamed), and so does any failure
+// of finish(). Nothing is allocated per tick, only by open() and finish().
+// Paths are UTF-8.
 struct ReplayWriter {
     std::ofstream file;
     std::string path;
     std::string partial_path;
-    std::uint32_t crc = 0;           // running CRC-32 of everything written
-    // A run of the block takes at most two bytes: its length is at most 60.
-    std::uint8_t runs[2 * ticks_per_block] = {};
-    std::size_t runs_size = 0;       // encoded runs of the block being filled
-    std::uint32_t block_ticks = 0;
-    InputBits run_keys = 0;
-    std::uint32_t run_ticks = 0;
+    std::uint32_t crc = 0;               // running CRC-32 of everything written
+    std::vector<std::uint8_t> pending;   // encoded, not yet written; room made by open()
+    InputBits block_inputs[ticks_per_block] = {};
+    std::uint32_t block_ticks = 0;       // in block_inputs
     std::uint64_t ticks = 0;
 
     // Creates FILE.partial and writes the header; false with error set when
@@ -86,14 +93,15 @@ struct ReplayWriter {
     bool open(const std::string& file_path, std::string& error);
     // Records one tick's controls.
     void add(InputBits input);
-    // The last block, the trailer with the tick count and the world's
-    // digest, then FILE.partial becomes FILE. False with error set (naming
-    // the file) when anything could not be written.
+    // The last block and the trailer with the tick count and the world's
+    // digest; then FILE.partial, read back and checked, is written again
+    // compact as FILE.compacting, which is renamed to FILE, and FILE.partial
+    // is removed. False with error set, one line naming the file at fault,
+    // when any step fails: FILE.partial is then left as it is.
     bool finish(std::uint64_t world_digest, std::string& error);
 
 private:
-    void add_run(std::uint32_t length_code);
     void write_block();
-    void write(const std::uint8_t* data, std::size_t size);
-    void flush();
+    void write_pending();
+    bool replace_with_compact(std::uint32_t file_check, std::string& error);
 };

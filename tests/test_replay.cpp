@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -94,6 +96,27 @@ struct RawRecording {
     }
 };
 
+// A recording of inputs in the documented form, cut into blocks of
+// `block_ticks` ticks (the last one shorter): a run for each change of the
+// controls within a block, the last run of a block filling it.
+Bytes documented_form(const std::vector<InputBits>& inputs, std::uint32_t block_ticks, std::uint64_t digest,
+                      const Bytes& game = game_version)
+{
+    RawRecording raw;
+    raw.header(1, game);
+    for (std::size_t begin = 0; begin < inputs.size(); begin += block_ticks) {
+        std::size_t end = std::min<std::size_t>(inputs.size(), begin + block_ticks);
+        std::vector<std::uint64_t> runs;
+        for (std::size_t run_begin = begin, i = begin + 1; i <= end; ++i) {
+            if (i < end && inputs[i] == inputs[run_begin]) continue;
+            runs.push_back(run(i == end ? 0 : i - run_begin, inputs[run_begin]));
+            run_begin = i;
+        }
+        raw.block(end - begin, runs);
+    }
+    return raw.trailer(inputs.size(), digest).bytes;
+}
+
 std::vector<InputBits> played(const Recording& recording)
 {
     std::vector<InputBits> inputs;
@@ -114,6 +137,22 @@ std::vector<InputBits> random_inputs(std::size_t ticks, std::uint32_t every, std
     }
     return inputs;
 }
+
+// A game flown by the pilot, recorded as the game records it.
+struct PilotGame {
+    GameState world;
+    std::vector<InputBits> inputs;
+
+    PilotGame(std::uint32_t seed, int ticks)
+    {
+        init_world(world);
+        Pilot pilot(seed);
+        for (int i = 0; i < ticks; ++i) {
+            inputs.push_back(pilot.next(world));
+            world.tick(inputs.back());
+        }
+    }
+};
 
 // Each test in a fresh temporary folder.
 class ReplayFiles : public testing::Test {
@@ -143,13 +182,25 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    std::string record(const std::string& name, const std::vector<InputBits>& inputs, std::uint64_t digest = 0x1234)
+    // Records inputs as the game does, with before_end(FILE) done just before
+    // the game's end: finish()'s error, "" when it succeeded.
+    std::string record_with(const std::string& name, const std::vector<InputBits>& inputs, std::uint64_t digest,
+                            const std::function<void(const std::string& file)>& before_end)
     {
         ReplayWriter writer;
         std::string error;
         EXPECT_TRUE(writer.open(path(name), error)) << error;
         for (InputBits input : inputs) writer.add(input);
-        EXPECT_TRUE(writer.finish(digest, error)) << error;
+        before_end(path(name));
+        bool finished = writer.finish(digest, error);
+        EXPECT_EQ(finished, error.empty()) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+        return error;
+    }
+
+    std::string record(const std::string& name, const std::vector<InputBits>& inputs, std::uint64_t digest = 0x1234)
+    {
+        EXPECT_EQ(record_with(name, inputs, digest, [](const std::string&) {}), "");
         return path(name);
     }
 
@@ -182,6 +233,7 @@ TEST_F(ReplayFiles, RecordedInputsPlayBackTickForTick)
         {"every tick new", random_inputs(250, 1, 3)},
         {"runs across block ends", random_inputs(1000, 37, 4)},
         {"all five controls and none", random_inputs(700, 90, 5)},
+        {"an hour and a tick", random_inputs(max_block_ticks + 1, 500, 7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,28 +243,45 @@ TEST_F(ReplayFiles, RecordedInputsPlayBackTickForTick)
         ASSERT_TRUE(load_recording(file, recording, error)) << error;
         EXPECT_TRUE(recording.complete);
         EXPECT_EQ(recording.ticks, c.inputs.size());
-        EXPECT_EQ(recording.blocks, (c.inputs.size() + 59) / 60);
+        EXPECT_EQ(recording.blocks, (c.inputs.size() + max_block_ticks - 1) / max_block_ticks);
         EXPECT_EQ(recording.digest, 0xfedcba9876543210u);
         EXPECT_EQ(recording.game_version(), game_version);
         EXPECT_EQ(played(recording), c.inputs);
         EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+        EXPECT_FALSE(std::filesystem::exists(file + ".compacting"));
     }
 }
 
-// The writer's bytes, against the format written out by hand.
+// The writer's bytes, against the format written out by hand: FILE.partial
+// in blocks of a second (kept whole when its compaction fails, here because
+// a folder holds the name FILE), FILE in blocks of an hour.
 TEST_F(ReplayFiles, TheWriterWritesTheDocumentedFormat)
 {
     std::vector<InputBits> inputs(3, input_fire);
     inputs.resize(60, 0);
     inputs.resize(70, input_left | input_up);
     inputs.resize(72, input_right);
-    Bytes expected = RawRecording{}
-                         .header()
-                         .block(60, {run(3, input_fire), run(0, 0)})
-                         .block(12, {run(10, input_left | input_up), run(0, input_right)})
-                         .trailer(72, 0x0102030405060708u)
-                         .bytes;
-    EXPECT_EQ(read_file(record("doc.sfr", inputs, 0x0102030405060708u)), expected);
+    const std::uint64_t digest = 0x0102030405060708u;
+    Bytes per_second = RawRecording{}
+                           .header()
+                           .block(60, {run(3, input_fire), run(0, 0)})
+                           .block(12, {run(10, input_left | input_up), run(0, input_right)})
+                           .trailer(72, digest)
+                           .bytes;
+    Bytes compact = RawRecording{}
+                        .header()
+                        .block(72, {run(3, input_fire), run(57, 0), run(10, input_left | input_up), run(0, input_right)})
+                        .trailer(72, digest)
+                        .bytes;
+    EXPECT_EQ(read_file(record("doc.sfr", inputs, digest)), compact);
+
+    std::filesystem::create_directory(path("taken.sfr"));
+    EXPECT_NE(record_with("taken.sfr", inputs, digest, [](const std::string&) {}), "");
+    EXPECT_EQ(read_file(path("taken.sfr.partial")), per_second);
+
+    // The other tests' measure of the encoding.
+    EXPECT_EQ(documented_form(inputs, ticks_per_block, digest), per_second);
+    EXPECT_EQ(documented_form(inputs, max_block_ticks, digest), compact);
 }
 
 TEST_F(ReplayFiles, EachBlockIsOnDiskOnceFullAndFileIsNamedAtTheEnd)
@@ -236,6 +305,85 @@ TEST_F(ReplayFiles, EachBlockIsOnDiskOnceFullAndFileIsNamedAtTheEnd)
     ASSERT_TRUE(writer.finish(7, error)) << error;
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".compacting"));
+}
+
+// The blocks' controls are kept in the writer and its bytes in room made
+// when the file opened: the ticks, and the blocks they fill, allocate nothing.
+TEST_F(ReplayFiles, RecordingAllocatesNothingPerTick)
+{
+    std::vector<InputBits> inputs = random_inputs(1000, 1, 10);
+    ReplayWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path("count.sfr"), error)) << error;
+    std::size_t before = allocation_count();
+    for (InputBits input : inputs) writer.add(input);
+    EXPECT_EQ(allocation_count(), before);
+    ASSERT_TRUE(writer.finish(3, error)) << error;
+}
+
+// Whatever stops the end from making FILE leaves FILE.partial, named in the
+// one line, and removes nothing of anyone else's.
+TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
+{
+    const std::vector<InputBits> inputs = random_inputs(150, 9, 12);
+    const std::uint64_t digest = 0xabcdef;
+    const std::string file = path("game.sfr");
+    const std::string partial = file + ".partial";
+    const std::string compacting = file + ".compacting";
+    const std::string kept = "; the recording stays in " + partial;
+    const std::size_t header_size = 8 + 2 + std::string(game_version).size();
+
+    struct Case {
+        const char* name;
+        std::string folder;  // made before the end, and still there after it
+        std::function<void(const std::string& file)> before_end;
+        std::string error_begins;
+        std::string error_ends;
+        bool partial_whole;  // as the game wrote it, every tick and the trailer
+    };
+    const auto nothing = [](const std::string&) {};
+    const Case cases[] = {
+        {"a folder named FILE", file, nothing, compacting + ": cannot be renamed to " + file + ": ", kept, true},
+        {"a folder named FILE.compacting", compacting, nothing, compacting + ": cannot be created" + kept, "", true},
+        {"FILE.partial changed on the disk", "",
+         [&](const std::string& f) {
+             std::fstream io(f + ".partial", std::ios::in | std::ios::out | std::ios::binary);
+             io.seekg(static_cast<std::streamoff>(header_size - 1));
+             char last_of_version = static_cast<char>(io.get() ^ 1);
+             io.seekp(static_cast<std::streamoff>(header_size - 1));
+             io.put(last_of_version);
+         },
+         partial + ": cannot be read back: block 1 (at byte " + std::to_string(header_size) + "): checksum mismatch",
+         "", false},
+#ifndef _WIN32
+        // Another game recording under the same name, say.
+        {"FILE.partial replaced by another recording", "",
+         [&](const std::string& f) {
+             std::filesystem::rename(record("other.sfr", random_inputs(150, 9, 13), digest), f + ".partial");
+         },
+         partial + ": does not read back as it was written", "", false},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : {file, partial, compacting}) std::filesystem::remove_all(name);
+        std::string error = record_with("game.sfr", inputs, digest, [&](const std::string& f) {
+            if (!c.folder.empty()) std::filesystem::create_directory(c.folder);
+            c.before_end(f);
+        });
+        EXPECT_EQ(error.rfind(c.error_begins, 0), 0u) << error;
+        EXPECT_TRUE(error.size() >= c.error_ends.size() &&
+                    error.compare(error.size() - c.error_ends.size(), c.error_ends.size(), c.error_ends) == 0)
+            << error;
+        EXPECT_FALSE(std::filesystem::is_regular_file(file));
+        EXPECT_FALSE(std::filesystem::is_regular_file(compacting));
+        ASSERT_TRUE(std::filesystem::is_regular_file(partial));
+        EXPECT_TRUE(c.folder.empty() || std::filesystem::is_directory(c.folder));
+        if (c.partial_whole) {
+            EXPECT_EQ(read_file(partial), documented_form(inputs, ticks_per_block, digest));
+        }
+    }
 }
 
 TEST_F(ReplayFiles, AGameThatDoesNotEndNormallyLeavesThePartialFile)
@@ -257,25 +405,46 @@ TEST_F(ReplayFiles, AGameThatDoesNotEndNormallyLeavesThePartialFile)
     EXPECT_EQ(load_error(path("cut.sfr")), "ends after 3 blocks, without its trailer");
 }
 
+// A finished recording is its controls in blocks of an hour, which play
+// the same ticks as the blocks of a second it was made from, in fewer bytes:
+// about two a change of the controls, and an hour of play fits in a few
+// kilobytes. The sizes of both forms are recorded in the test's properties.
 TEST_F(ReplayFiles, AnHourOfPlayFitsInAFewKilobytes)
 {
+    PilotGame pilot(1u, 6000);
     struct Case {
         const char* name;
-        std::uint32_t change_every;
+        std::vector<InputBits> inputs;
         std::size_t most_bytes;
     };
-    // Four bytes a second with the controls held, about six for a change
-    // every second or two.
     const Case cases[] = {
-        {"keys held", 1u << 30, 15000},
-        {"a new chord every 2 s", 120, 20000},
-        {"a new chord every second", 60, 25000},
+        {"keys held", random_inputs(216000, 1u << 30, 6), 8000},
+        {"a new chord every 2 s", random_inputs(216000, 120, 6), 8000},
+        {"a new chord every second", random_inputs(216000, 60, 6), 8000},
+        // Never more than a byte a tick, and the header, check and trailer.
+        {"a new chord every tick for 10 minutes", random_inputs(36000, 1, 6), 36000 + 64},
+        {"the pilot's 100 s", pilot.inputs, 6000 + 64},
     };
     for (const Case& c : cases) {
-        std::string file = record("hour.sfr", random_inputs(216000, c.change_every, 6));
-        std::uintmax_t size = std::filesystem::file_size(file);
-        EXPECT_LE(size, c.most_bytes) << c.name;
-        RecordProperty(c.name, std::to_string(size));
+        SCOPED_TRACE(c.name);
+        std::string file = record("hour.sfr", c.inputs, 0x77);
+        Bytes per_second = documented_form(c.inputs, ticks_per_block, 0x77);
+        Bytes compact = documented_form(c.inputs, max_block_ticks, 0x77);
+        Bytes written = read_file(file);
+        EXPECT_TRUE(written == compact) << written.size() << " bytes, not " << compact.size();
+        EXPECT_LT(compact.size(), per_second.size());
+        EXPECT_LE(compact.size(), c.most_bytes);
+        RecordProperty(std::string(c.name) + ", in blocks of a second", std::to_string(per_second.size()));
+        RecordProperty(c.name, std::to_string(written.size()));
+
+        Recording finished, seconds;
+        std::string error;
+        ASSERT_TRUE(load_recording(file, finished, error)) << error;
+        ASSERT_TRUE(load_recording(write_file("hour.sfr.partial", per_second), seconds, error)) << error;
+        EXPECT_EQ(finished.ticks, seconds.ticks);
+        EXPECT_EQ(finished.digest, seconds.digest);
+        EXPECT_TRUE(played(finished) == played(seconds));
+        EXPECT_TRUE(played(finished) == c.inputs);
     }
 }
 
@@ -377,13 +546,17 @@ TEST_F(ReplayFiles, EveryTruncationIsRefusedUnlessThePartialFileEndsAfterABlock)
     EXPECT_EQ(recording.digest, 5u);
 }
 
+// In the finished form and in blocks of a second.
 TEST_F(ReplayFiles, EverySingleBitFlipIsRefused)
 {
-    Bytes good = read_file(record("good.sfr", random_inputs(130, 13, 8), 0x5eed));
-    for (std::size_t bit = 0; bit < good.size() * 8; ++bit) {
-        Bytes flipped = good;
-        flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
-        EXPECT_NE(load_error(write_file("flipped.sfr", flipped)), "") << "bit " << bit;
+    std::vector<InputBits> inputs = random_inputs(130, 13, 8);
+    for (const Bytes& good : {read_file(record("good.sfr", inputs, 0x5eed)),
+                              documented_form(inputs, ticks_per_block, 0x5eed)}) {
+        for (std::size_t bit = 0; bit < good.size() * 8; ++bit) {
+            Bytes flipped = good;
+            flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+            EXPECT_NE(load_error(write_file("flipped.sfr", flipped)), "") << good.size() << " bytes, bit " << bit;
+        }
     }
 }
 
@@ -408,37 +581,24 @@ TEST_F(ReplayFiles, CheckingAllocatesNothing)
 
 // ---- Verifying ----
 
-namespace {
-
-// A game flown by the pilot, recorded as the game records it.
-struct PilotGame {
-    GameState world;
-    std::vector<InputBits> inputs;
-
-    PilotGame(std::uint32_t seed, int ticks)
-    {
-        init_world(world);
-        Pilot pilot(seed);
-        for (int i = 0; i < ticks; ++i) {
-            inputs.push_back(pilot.next(world));
-            world.tick(inputs.back());
-        }
-    }
-};
-
-} // namespace
-
+// The finished recording, and the same game in blocks of a second as
+// FILE.partial holds it.
 TEST_F(ReplayFiles, PlayingARecordingRebuildsTheWorld)
 {
     PilotGame game(31u, 3000);
-    std::string file = record("pilot.sfr", game.inputs, world_digest(game.world));
-    Recording recording;
-    std::string error;
-    ASSERT_TRUE(load_recording(file, recording, error)) << error;
-    GameState replayed;
-    play_recording(replayed, recording);
-    EXPECT_EQ(replayed, game.world);
-    EXPECT_EQ(world_digest(replayed), recording.digest);
+    const std::uint64_t digest = world_digest(game.world);
+    for (const std::string& file :
+         {record("pilot.sfr", game.inputs, digest),
+          write_file("seconds.sfr.partial", documented_form(game.inputs, ticks_per_block, digest))}) {
+        SCOPED_TRACE(file);
+        Recording recording;
+        std::string error;
+        ASSERT_TRUE(load_recording(file, recording, error)) << error;
+        GameState replayed;
+        play_recording(replayed, recording);
+        EXPECT_EQ(replayed, game.world);
+        EXPECT_EQ(world_digest(replayed), recording.digest);
+    }
 }
 
 TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
@@ -448,6 +608,9 @@ TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
     std::string good = record("good.sfr", game.inputs, digest);
     std::string other = record("other.sfr", game.inputs, digest ^ 1);
     std::filesystem::copy_file(good, good + ".partial");
+    // As a game's FILE.partial holds it once its trailer is written.
+    Bytes per_second = documented_form(game.inputs, ticks_per_block, digest);
+    std::string seconds = write_file("seconds.sfr.partial", per_second);
     char digest_text[17];
     std::snprintf(digest_text, sizeof digest_text, "%016llx", static_cast<unsigned long long>(digest));
 
@@ -460,6 +623,7 @@ TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
         {good, 0, "equals the recorded digest"},
         {other, 1, "DIFFERS from the recorded digest"},
         {good + ".partial", 0, "equals the recorded digest"},
+        {seconds, 0, "equals the recorded digest"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
@@ -474,8 +638,7 @@ TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
     }
 
     // Cut short: the blocks before, and no digest to compare with.
-    Bytes bytes = read_file(good);
-    std::string cut = write_file("cut.sfr.partial", bytes.substr(0, bytes.size() - 30));
+    std::string cut = write_file("cut.sfr.partial", per_second.substr(0, per_second.size() - 30));
     testing::internal::CaptureStdout();
     std::string error;
     EXPECT_EQ(verify_recording(cut, error), 0);
@@ -489,9 +652,52 @@ TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
     EXPECT_EQ(error, path("missing.sfr") + ": cannot open: no such file");
 }
 
+// Compacting any good recording, whatever its blocks: the same header, the
+// same ticks, the same digest, in blocks of an hour.
+TEST(CompactRecording, KeepsEveryTickOfAnyRecording)
+{
+    const Bytes game = "0.0.9-old";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"no ticks", RawRecording{}.header(1, game).trailer(0, 3).bytes},
+        {"blocks of any size, across the hour",
+         RawRecording{}
+             .header(1, game)
+             .block(100000, {run(99999, input_fire), run(0, input_left)})
+             .block(200000, {run(0, input_left)})
+             .block(7, {run(3, 0), run(3, 0), run(0, 0)})
+             .trailer(300007, 4)
+             .bytes},
+        {"runs of the same controls one after another",
+         RawRecording{}.header(1, game).block(60, {run(20, input_up), run(20, input_up), run(0, input_up)}).trailer(60, 5).bytes},
+        {"hours of blocks of a second", documented_form(random_inputs(3 * max_block_ticks + 5, 300, 14), 60, 6, game)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording original, compact;
+        std::string error;
+        original.bytes.assign(c.bytes.begin(), c.bytes.end());
+        ASSERT_TRUE(check_recording(original, false, error)) << error;
+        compact.bytes = compact_recording(original);
+        ASSERT_TRUE(check_recording(compact, false, error)) << error;
+        EXPECT_EQ(compact.game_version(), game);
+        EXPECT_EQ(compact.ticks, original.ticks);
+        EXPECT_EQ(compact.digest, original.digest);
+        EXPECT_EQ(compact.blocks, (original.ticks + max_block_ticks - 1) / max_block_ticks);
+        std::vector<InputBits> inputs = played(original);
+        EXPECT_TRUE(played(compact) == inputs);
+        EXPECT_TRUE(Bytes(compact.bytes.begin(), compact.bytes.end()) ==
+                    documented_form(inputs, max_block_ticks, original.digest, game));
+    }
+}
+
 // tests/data/ holds recordings made by the Linux build and by the Windows
-// build under Wine: each plays back, on whichever platform runs this, to the
-// world whose digest it ends with.
+// build under Wine, in blocks of a second as the game wrote them then: each
+// plays back, on whichever platform runs this, to the world whose digest it
+// ends with, and so does its compact form, tick for tick the same.
 TEST(CommittedRecordings, PlayBackToTheirRecordedDigests)
 {
     std::vector<std::filesystem::path> files;
@@ -507,5 +713,14 @@ TEST(CommittedRecordings, PlayBackToTheirRecordedDigests)
         GameState world;
         play_recording(world, recording);
         EXPECT_EQ(world_digest(world), recording.digest);
+
+        Recording compact;
+        compact.bytes = compact_recording(recording);
+        ASSERT_TRUE(check_recording(compact, false, error)) << error;
+        EXPECT_LT(compact.bytes.size(), recording.bytes.size());
+        EXPECT_TRUE(played(compact) == played(recording));
+        GameState compact_world;
+        play_recording(compact_world, compact);
+        EXPECT_EQ(world_digest(compact_world), recording.digest);
     }
 }

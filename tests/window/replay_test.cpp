@@ -77,6 +77,7 @@ TEST(Recording, AGameRecordedInItsWindowVerifiesOnEveryBuild)
     expect_clean_exit(end_with_escape(game));
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".compacting"));
     expect_verified(file, "equals the recorded digest");
 }
 
