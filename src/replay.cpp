@@ -8,6 +8,17 @@
 #include <optional>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "check.h"
 #include "file_read.h"
 #include "native_path.h"
@@ -335,14 +346,34 @@ struct RecordingChecker {
         return true;
     }
 
+    // Where the zero bytes at the end of the file begin (its size if it ends
+    // in another byte). A power cut can leave the end of a file that was
+    // being written as zeros, on file systems that lengthen the file before
+    // its data reaches the disk.
+    std::size_t zero_tail() const
+    {
+        std::size_t begin = in.size;
+        while (begin > in.pos && in.data[begin - 1] == 0) --begin;
+        return begin;
+    }
+
     bool run()
     {
         if (!header()) return false;
+        const std::size_t zeros = zero_tail();
         for (;;) {
+            std::size_t start = in.pos;
+            // A partial file ends where only zeros follow, and where a block
+            // (or its trailer) that fails to read runs into them: it was cut
+            // there.
+            if (may_end_early && start >= zeros && start < in.size) return true;
             bool trailer_started = false, stop = false;
-            if (!block(trailer_started, stop)) return false;
-            if (stop) return true;
-            if (trailer_started) return trailer();
+            bool read = block(trailer_started, stop) && (!trailer_started || trailer());
+            if (!read && may_end_early && zeros < in.size && in.pos > zeros) {
+                error.clear();
+                return true;
+            }
+            if (!read || stop || trailer_started) return read;
         }
     }
 };
@@ -385,24 +416,59 @@ std::uint32_t stored_file_check(const Recording& recording)
     return static_cast<std::uint32_t>(stored);
 }
 
-// The file at path made of bytes, flushed and closed. False with error set,
-// naming the file, when it cannot be created, or cannot be written whole:
-// then it is removed.
+// The file at path made of bytes, on the disk before this returns: it is
+// about to replace the one copy that is (FILE.partial). False with error
+// set, naming the file, when it cannot be created or written whole: then it
+// is removed.
 bool write_new_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::ofstream out(native_path(path), std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+#ifdef _WIN32
+    int fd = _wopen(native_path(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+#else
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+#endif
+    if (fd < 0) {
         error = path + ": cannot be created";
         return false;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    out.close();
-    if (!out.fail()) return true;
+    bool written = true;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+#ifdef _WIN32
+        int n = _write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+#else
+        ssize_t n = write(fd, bytes.data() + done, chunk);
+        if (n < 0 && errno == EINTR) continue;
+#endif
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+#ifdef _WIN32
+    written = _commit(fd) == 0 && _close(fd) == 0 && written;
+#else
+    written = fsync(fd) == 0 && close(fd) == 0 && written;
+#endif
+    if (written) return true;
     std::error_code ec;
     std::filesystem::remove(native_path(path), ec);
     error = path + ": could not be written whole";
     return false;
+}
+
+// The rename of a file into the folder on the disk too, before the older
+// copy is removed. Windows commits a rename with the file system's journal.
+void commit_folder_of(const std::string& path)
+{
+#ifndef _WIN32
+    std::string folder = native_path(path).parent_path().string();
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+#else
+    (void)path;
+#endif
 }
 
 } // namespace
@@ -546,6 +612,7 @@ bool ReplayWriter::replace_with_compact(std::uint32_t file_check, std::string& e
         std::filesystem::remove(native_path(compacting_path), ec);
         return false;
     }
+    commit_folder_of(path);
     std::filesystem::remove(native_path(partial_path), ec);
     if (ec) {
         error = partial_path + ": cannot be removed (" + path + " is complete): " + ec.message();

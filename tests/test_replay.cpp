@@ -522,21 +522,25 @@ TEST_F(ReplayFiles, EveryTruncationIsRefusedUnlessThePartialFileEndsAfterABlock)
     block_ends.push_back(raw.bytes.size());
     raw.trailer(127, 5);
 
+    // A power cut may also leave zeros where the file's last bytes were to be.
     for (std::size_t size = 0; size < raw.bytes.size(); ++size) {
-        Bytes cut = raw.bytes.substr(0, size);
-        EXPECT_NE(load_error(write_file("cut.sfr", cut)), "") << "cut at " << size;
+        for (std::size_t zeros : {0, 1, 4096}) {
+            SCOPED_TRACE(testing::Message() << "cut at " << size << ", then " << zeros << " zero bytes");
+            Bytes cut = raw.bytes.substr(0, size) + Bytes(zeros, '\0');
+            EXPECT_NE(load_error(write_file("cut.sfr", cut)), "");
 
-        Recording recording;
-        std::string error;
-        bool loaded = load_recording(write_file("cut.sfr.partial", cut), recording, error);
-        EXPECT_EQ(loaded, size >= header_size) << "cut at " << size << ": " << error;
-        if (!loaded) continue;
-        std::size_t whole_blocks = 0;
-        while (whole_blocks < block_ends.size() && block_ends[whole_blocks] <= size) ++whole_blocks;
-        const std::uint64_t ticks[] = {0, 60, 120, 127};
-        EXPECT_EQ(recording.blocks, whole_blocks) << "cut at " << size;
-        EXPECT_EQ(recording.ticks, ticks[whole_blocks]) << "cut at " << size;
-        EXPECT_FALSE(recording.complete);
+            Recording recording;
+            std::string error;
+            bool loaded = load_recording(write_file("cut.sfr.partial", cut), recording, error);
+            EXPECT_EQ(loaded, size >= header_size) << error;
+            if (!loaded) continue;
+            std::size_t whole_blocks = 0;
+            while (whole_blocks < block_ends.size() && block_ends[whole_blocks] <= size) ++whole_blocks;
+            const std::uint64_t ticks[] = {0, 60, 120, 127};
+            EXPECT_EQ(recording.blocks, whole_blocks);
+            EXPECT_EQ(recording.ticks, ticks[whole_blocks]);
+            EXPECT_FALSE(recording.complete);
+        }
     }
     // Whole, the partial file is complete.
     Recording recording;
