@@ -45,12 +45,15 @@ void release_debug_sprites()
 
 namespace {
 
-// Points the texture loader at the first data folder that exists, or says
-// where it looked.
+// What makes a folder the game's data folder (see first_data_folder).
+constexpr std::string_view game_images[] = {"debug.png", "background.png", "ships.png", "bullets.png",
+                                            "font-8x8.png"};
+
+// Points the texture loader at the data folder, or says where it looked.
 bool use_first_data_folder()
 {
     std::vector<std::string> candidates = default_data_folder_candidates();
-    std::optional<std::string> found = first_existing_folder(candidates);
+    std::optional<std::string> found = first_data_folder(candidates, game_images);
     if (!found) {
         print_error(no_data_folder_message(candidates));
         return false;
