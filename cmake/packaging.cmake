@@ -63,8 +63,10 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_BINARY_DIR}/packaging/shieldfall.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES packaging/shieldfall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES packaging/shieldfall.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+  foreach(size IN LISTS window_icon_sizes)
+    install(FILES packaging/icons/shieldfall-${size}.png RENAME shieldfall.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
 
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_PACKAGE_FILE_NAME shieldfall-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
