@@ -1,5 +1,4 @@
 // The entry function: streams and signals first, then the command line: the game, a recording verified, help or version.
-#include <cstdio>
 #include <string>
 
 #include "app.h"
@@ -22,8 +21,8 @@ int verify(const CommandLine& line)
 int run(const CommandLine& line)
 {
     switch (line.action) {
-    case ProgramAction::show_help: std::printf("%s\n%s", options_help().c_str(), controls_help); return 0;
-    case ProgramAction::show_version: std::fputs(version_line().c_str(), stdout); return 0;
+    case ProgramAction::show_help: print_output(options_help() + "\n" + controls_help); return 0;
+    case ProgramAction::show_version: print_output(version_line()); return 0;
     case ProgramAction::usage_error: print_error(usage_error_line(line)); return 2;
     case ProgramAction::verify: return verify(line);
     case ProgramAction::play: break;
