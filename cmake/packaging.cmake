@@ -85,16 +85,20 @@ endfunction()
 
 # The time stamp of every file in the packages: the environment's
 # SOURCE_DATE_EPOCH when cpack runs, else the time of the last commit when
-# CMake configured the build, else none (CPack then takes the files' own).
+# CMake configured the build, else (a source tree without its history) the
+# date of the changelog's newest entry.
 execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
                 OUTPUT_VARIABLE last_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE git_status ERROR_QUIET)
 if(NOT git_status EQUAL 0)
-  set(last_commit_time "")
+  file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
+  string(REGEX REPLACE ".*>  " "" changelog_date "${signature}")
+  execute_process(COMMAND date -d "${changelog_date}" +%s
+                  OUTPUT_VARIABLE last_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY CONTENT
 "# Read by cpack before each package (CPACK_PROJECT_CONFIG_FILE).
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT \"@last_commit_time@\" STREQUAL \"\")
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} \"@last_commit_time@\")
 endif()
 ")

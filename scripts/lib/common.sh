@@ -8,11 +8,11 @@ readonly repo_root
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
                          zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev libmpfr-dev)
 # shellcheck disable=SC2034
-readonly window_test_packages=(xvfb xauth xdotool imagemagick)
-# The package tests make a .deb (dpkg-shlibdeps), check the desktop entry and
-# unpack the Windows zip.
+readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-utils)
+# The package tests make a .deb (dpkg-shlibdeps), check the desktop entry,
+# the AppStream metadata and the manual page, and unpack the Windows zip.
 # shellcheck disable=SC2034
-readonly package_test_packages=(dpkg-dev desktop-file-utils unzip)
+readonly package_test_packages=(dpkg-dev desktop-file-utils appstream man-db unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 
