@@ -37,16 +37,6 @@ std::filesystem::path make_package(const std::string& generator, const std::file
     return made_package(folder, generator == "DEB" ? ".deb" : ".tar.gz");
 }
 
-// A data/ of the player's own in the folder the game starts from, as in a
-// home folder: files of other kinds, and none of the game's images.
-std::filesystem::path folder_with_someone_elses_data(const std::filesystem::path& folder)
-{
-    std::filesystem::create_directories(folder / "data");
-    std::ofstream(folder / "data" / "notes.txt") << "my notes\n";
-    std::ofstream(folder / "data" / "scan.png") << "not the game's\n";
-    return folder;
-}
-
 // One package for the suite: cpack with this build's configuration, then
 // dpkg -x into a scratch root, which the tests may damage one by one.
 class InstalledPackage : public testing::Test {
@@ -109,24 +99,12 @@ TEST_F(InstalledPackage, HoldsTheGameItsImagesDocumentsDesktopEntryMetadataAndIc
     EXPECT_FALSE(std::filesystem::exists(root() / "usr/share/doc/shieldfall/README.md"));
 }
 
-// Started from a folder without data/: it finds the images the package
-// installed, beside its own executable's folder, not the source tree's.
-TEST_F(InstalledPackage, StartsFromAnotherFolderAndEndsOnEscape)
+// Started from folders without its images: it finds those the package
+// installed, beside its own executable's folder, not the source tree's nor
+// a data/ of someone else's.
+TEST_F(InstalledPackage, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
 {
-    ChildProcess game = start_game(scratch() / "elsewhere", {}, native_game(root() / installed_game));
-    Screenshot first = wait_for_first_frame(game, "first");
-    ASSERT_GT(first.width, 0);
-    expect_clean_exit(end_with_escape(game));
-}
-
-// As from the desktop's menu, which starts games in the home folder.
-TEST_F(InstalledPackage, PassesOverSomeoneElsesDataFolderInTheWorkingFolder)
-{
-    const std::filesystem::path home = folder_with_someone_elses_data(scratch() / "home");
-    ChildProcess game = start_game(home, {}, native_game(root() / installed_game));
-    Screenshot first = wait_for_first_frame(game, "first");
-    ASSERT_GT(first.width, 0);
-    expect_clean_exit(end_with_escape(game));
+    expect_it_runs_from_folders_without_its_data(scratch() / "elsewhere", native_game(root() / installed_game));
 }
 
 // The failure line names the file where it was really looked for.
@@ -199,8 +177,7 @@ TEST_F(InstalledPackage, IsMadeAgainByteForByte)
 }
 
 // The tarball for any Linux, unpacked into a folder of its own: what it
-// holds at its top, and the game started from a folder with a data/ of
-// someone else's.
+// holds at its top, and the game started from elsewhere.
 class UnpackedTarball : public testing::Test {
 protected:
     static std::optional<TempFolder> scratch_folder;
@@ -248,14 +225,11 @@ TEST_F(UnpackedTarball, HoldsItsReadmeLicenceAndNoticesAtTheTopAndNeedsNoLibstb)
     EXPECT_EQ(dynamic.find("libstb"), std::string::npos) << dynamic;
 }
 
-TEST_F(UnpackedTarball, PassesOverSomeoneElsesDataFolderInTheWorkingFolder)
+TEST_F(UnpackedTarball, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
 {
     ASSERT_FALSE(top().empty());
-    const std::filesystem::path home = folder_with_someone_elses_data(scratch() / "home");
-    ChildProcess game = start_game(home, {}, native_game(top() / SHIELDFALL_PACKAGE_BINDIR / "shieldfall"));
-    Screenshot first = wait_for_first_frame(game, "first");
-    ASSERT_GT(first.width, 0);
-    expect_clean_exit(end_with_escape(game));
+    expect_it_runs_from_folders_without_its_data(scratch() / "elsewhere",
+                                                 native_game(top() / SHIELDFALL_PACKAGE_BINDIR / "shieldfall"));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,7 +22,7 @@ const std::array<const char*, 6> program_files = {"shieldfall.exe",  "data/debug
 
 // What shieldfall.exe carries besides its own code: each needs its notice.
 const std::array<const char*, 7> built_in_libraries = {"xxHash", "stb_image", "GLFW", "zlib", "winpthreads",
-                                                       "mingw-w64 runtime", "GCC runtime libraries"};
+                                                       "mingw-w64 runtime", "GCC runtime libraries (libstdc++, libgcc)"};
 
 // DLLs that every Windows has: the only ones the game may need.
 const std::array<const char*, 7> system_dlls = {"GDI32.dll",  "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll",
@@ -102,30 +101,12 @@ TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlySystemDlls)
     EXPECT_EQ(sections.find(".debug"), std::string::npos) << "not stripped";
 }
 
-TEST_F(WindowsZip, StartsFromAnotherFolderAndEndsOnEscape)
+TEST_F(WindowsZip, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
 {
     const std::filesystem::path top = top_folder();
     ASSERT_FALSE(top.empty());
-    const std::filesystem::path elsewhere = scratch() / "elsewhere";
-    std::filesystem::create_directories(elsewhere);
-    ChildProcess game = start_game(elsewhere, {}, {game_under_test().launcher, top / "shieldfall.exe"});
-    Screenshot first = wait_for_first_frame(game, "first");
-    ASSERT_GT(first.width, 0);
-    expect_clean_exit(end_with_escape(game));
-}
-
-// As from a shortcut whose working folder holds a data/ of the player's own.
-TEST_F(WindowsZip, PassesOverSomeoneElsesDataFolderInTheWorkingFolder)
-{
-    const std::filesystem::path top = top_folder();
-    ASSERT_FALSE(top.empty());
-    const std::filesystem::path documents = scratch() / "Eigene Dateien";
-    std::filesystem::create_directories(documents / "data");
-    std::ofstream(documents / "data" / "notes.txt") << "my notes\n";
-    ChildProcess game = start_game(documents, {}, {game_under_test().launcher, top / "shieldfall.exe"});
-    Screenshot first = wait_for_first_frame(game, "first");
-    ASSERT_GT(first.width, 0);
-    expect_clean_exit(end_with_escape(game));
+    expect_it_runs_from_folders_without_its_data(scratch() / "elsewhere",
+                                                 {game_under_test().launcher, top / "shieldfall.exe"});
 }
 
 // Notepad and the rest want CR LF; the notices name every library built in.
