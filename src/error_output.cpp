@@ -1,4 +1,4 @@
-// Text to the standard streams, or on Windows to the parent's console or a message box when they lead nowhere.
+// Text to the standard streams, or on Windows to the parent's console or a box when they fail.
 #include "error_output.h"
 
 #include <cstdio>

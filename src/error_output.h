@@ -1,4 +1,4 @@
-// Where the program's text goes: the standard streams when they lead somewhere, else, on Windows, a message box.
+// Where the program's text goes: the standard streams, else, on Windows, a console or a box.
 #pragma once
 
 #include <string_view>

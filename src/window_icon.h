@@ -1,4 +1,4 @@
-// The window's icon: the pictures of packaging/icons/, built into the program and decoded for the window.
+// The window's icon: the packaging/icons/ pictures, built into the program, decoded for the window.
 #pragma once
 
 #include <memory>

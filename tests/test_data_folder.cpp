@@ -1,4 +1,4 @@
-// Tests of finding the data folder: the places in their order, the first holding the images, the line naming them all.
+// Tests of finding the data folder: the places in order, the first holding the images, the line.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-// Draws the five sprite sheets, a contact sheet for reviewing them and the icon set into one folder.
+// Draws the five sprite sheets, a contact sheet to review them and the icon set, into one folder.
 // Every texel follows from the geometry and colours below (no clock, no random source), so two
 // runs write the same bytes. Sheets are written with straight alpha: the game premultiplies
 // when it loads them.

@@ -1,4 +1,4 @@
-// The game window's icon as task bars and window switchers read it: its _NET_WM_ICON, picture for picture.
+// The game window's icon as task bars read it: its _NET_WM_ICON, picture for picture.
 
 #include <gtest/gtest.h>
 #include <stb_image.h>

@@ -1,4 +1,4 @@
-// The Debian package and the tarball as a player gets them: made from this build's install, unpacked, started from elsewhere.
+// The .deb and the tarball as a player gets them: made from this build, unpacked, run elsewhere.
 
 #include <gtest/gtest.h>
 

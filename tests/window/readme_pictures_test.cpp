@@ -1,4 +1,4 @@
-// The README's pictures show the game as it runs now: the frame rate in every frame of the demo and in the screenshot.
+// The README's pictures show the game as it runs now: the frame rate in the demo and screenshot.
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
