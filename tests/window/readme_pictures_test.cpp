@@ -20,16 +20,19 @@ namespace {
 constexpr double least_fps = 54.0;
 constexpr double most_fps = 66.0;
 
-Screenshot rgb_picture(const unsigned char* rgba, int width, int height)
+// The top rows of an RGBA picture, where the HUD's four lines of 8 x 8 glyphs are.
+Screenshot hud_rows(const unsigned char* rgba, int width, int height)
 {
     Screenshot picture;
     picture.width = width;
-    picture.height = height;
-    for (int i = 0; i < width * height; ++i) picture.rgb.insert(picture.rgb.end(), rgba + 4 * i, rgba + 4 * i + 3);
+    picture.height = std::min(height, 4 * 8);
+    for (int i = 0; i < width * picture.height; ++i)
+        picture.rgb.insert(picture.rgb.end(), rgba + 4 * i, rgba + 4 * i + 3);
     return picture;
 }
 
-// Every frame of the GIF, as shown: stb_image composes each on the ones before.
+// The HUD of every frame of the GIF, as shown: stb_image composes each
+// frame on the ones before.
 std::vector<Screenshot> gif_frames(const std::filesystem::path& path)
 {
     const std::string file = read_file(path);
@@ -46,7 +49,7 @@ std::vector<Screenshot> gif_frames(const std::filesystem::path& path)
     EXPECT_TRUE(pixels) << "cannot read " << path;
     std::vector<Screenshot> result;
     for (int frame = 0; pixels && frame < frames; ++frame)
-        result.push_back(rgb_picture(pixels.get() + static_cast<std::size_t>(frame) * width * height * 4, width, height));
+        result.push_back(hud_rows(pixels.get() + static_cast<std::size_t>(frame) * width * height * 4, width, height));
     return result;
 }
 
@@ -60,6 +63,11 @@ protected:
 
 TEST_F(ReadmePictures, EveryFrameOfTheDemoShowsAFrameRateNearSixty)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The decoder grows one buffer frame by frame; the sanitizer's allocator
+    // copies it each time, seconds in all, to check a committed file.
+    GTEST_SKIP() << "the committed GIF is checked by the build without sanitizers";
+#endif
     const std::vector<Screenshot> frames = gif_frames(source_dir / "docs" / "demo.gif");
     ASSERT_GE(frames.size(), 60u) << "the demo is some seconds at 15 pictures a second";
     std::vector<double> rates;
@@ -83,7 +91,7 @@ TEST_F(ReadmePictures, TheScreenshotShowsTheFrameTimesOfAPacedGame)
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
                                                            stbi_image_free);
     ASSERT_TRUE(pixels) << "cannot read " << path;
-    const Screenshot shot = rgb_picture(pixels.get(), width, height);
+    const Screenshot shot = hud_rows(pixels.get(), width, height);
     std::optional<double> fps = read_hud_value(shot, "FPS:");
     ASSERT_TRUE(fps) << "HUD: \"" << read_hud_line(shot, "FPS:") << "\"";
     EXPECT_GE(*fps, least_fps);
