@@ -1,6 +1,6 @@
 # Regenerates the images into OUT_DIR and fails unless each one equals its committed copy byte
-# for byte: the five sheets in EXPECTED_DIR, the icon set (six sizes and the Windows .ico) in
-# EXPECTED_ICON_DIR.
+# for byte: the five sheets in EXPECTED_DIR, the icon set (a PNG file for each of ICON_SIZES,
+# and the Windows .ico) in EXPECTED_ICON_DIR.
 file(REMOVE_RECURSE "${OUT_DIR}")
 file(MAKE_DIRECTORY "${OUT_DIR}")
 execute_process(COMMAND "${GENERATOR}" "${OUT_DIR}" RESULT_VARIABLE status)
@@ -13,8 +13,11 @@ set(pairs "")
 foreach(name debug.png background.png ships.png bullets.png font-8x8.png)
   list(APPEND pairs "${name}|${EXPECTED_DIR}/${name}")
 endforeach()
-foreach(name shieldfall-16.png shieldfall-32.png shieldfall-48.png shieldfall-64.png
-             shieldfall-128.png shieldfall-256.png shieldfall.ico)
+set(icon_files shieldfall.ico)
+foreach(size IN LISTS ICON_SIZES)
+  list(APPEND icon_files shieldfall-${size}.png)
+endforeach()
+foreach(name IN LISTS icon_files)
   list(APPEND pairs "${name}|${EXPECTED_ICON_DIR}/${name}")
 endforeach()
 foreach(pair IN LISTS pairs)

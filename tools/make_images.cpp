@@ -783,7 +783,8 @@ Image make_contact_sheet(std::span<const Placement> placements, int width, int h
 // shieldfall-<size>.png and shieldfall.ico: the icon, the player's ship drawn again at each size
 // on a dark round badge ringed by a shield's glow, so that it reads on light and dark panels.
 
-// The sizes of the icon set, smallest first: the icon theme's, the window's and the .ico's.
+// The sizes of the icon set, smallest first: the icon theme's, the window's and the .ico's
+// (window_icon_sizes in CMakeLists.txt names the same).
 constexpr std::array<int, 6> icon_sizes{16, 32, 48, 64, 128, 256};
 
 // The badge in the drawing units of the ship: centred on the ship, wide enough for its wings.
