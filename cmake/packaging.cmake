@@ -232,9 +232,11 @@ else()
   install(TARGETS shieldfall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Debian's strip also drops the compiler's notes in .comment, which tell
   # the player nothing.
-  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/shieldfall\"
-                COMMAND_ERROR_IS_FATAL ANY)")
+  if(CMAKE_OBJCOPY)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/shieldfall\"
+                  COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
   install(FILES ${game_images} DESTINATION ${data_install_dir})
   install(FILES ${CMAKE_BINARY_DIR}/packaging/README.gz ${CMAKE_BINARY_DIR}/packaging/copyright
                 ${CMAKE_BINARY_DIR}/packaging/changelog.gz
