@@ -9,10 +9,11 @@ readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-me
                          zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev libmpfr-dev)
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-utils)
-# The package tests make a .deb (dpkg-shlibdeps), check the desktop entry,
-# the AppStream metadata and the manual page, and unpack the Windows zip.
+# The package tests make a .deb (dpkg-shlibdeps; git for the last commit's
+# time, which the packages' files carry), check the desktop entry, the
+# AppStream metadata and the manual page, and unpack the Windows zip.
 # shellcheck disable=SC2034
-readonly package_test_packages=(dpkg-dev desktop-file-utils appstream man-db unzip)
+readonly package_test_packages=(dpkg-dev git desktop-file-utils appstream man-db unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 
