@@ -73,9 +73,11 @@ update_source_lists() {
 }
 
 # The newest version of the glfw3 source package on offer.
+# Nothing before the lists are fetched.
 glfw_source_version() {
-    apt-cache "${private_apt[@]}" showsrc --only-source glfw3 2>/dev/null | sed -n 's/^Version: //p' |
-        sort -V | tail -n 1
+    local listing
+    listing=$(apt-cache "${private_apt[@]}" showsrc --only-source glfw3 2>/dev/null) || return 0
+    sed -n 's/^Version: //p' <<<"$listing" | sort -V | tail -n 1
 }
 
 # dependency_stamp SOURCE_VERSION: what a cached library depends on besides
