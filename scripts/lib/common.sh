@@ -7,13 +7,16 @@ readonly repo_root
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
                          zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev libmpfr-dev)
+# The real-window tests: the X server, keys, screenshots, the screen's modes
+# (xrandr: x11-xserver-utils) and the window's properties (xprop: x11-utils).
 # shellcheck disable=SC2034
-readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-utils)
-# The package tests make a .deb (dpkg-shlibdeps; git for the last commit's
-# time, which the packages' files carry), check the desktop entry, the
-# AppStream metadata and the manual page, and unpack the Windows zip.
+readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils)
+# The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
+# which needs file; git for the last commit's time, which the packages'
+# files carry), check the desktop entry, the AppStream metadata and the
+# manual page, and unpack the Windows zip.
 # shellcheck disable=SC2034
-readonly package_test_packages=(dpkg-dev git desktop-file-utils appstream man-db unzip)
+readonly package_test_packages=(dpkg-dev file git desktop-file-utils appstream man-db unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 
@@ -98,10 +101,13 @@ forget_job() {
     running_jobs=("${kept[@]}")
 }
 
-# A zombie has ended: it only waits to be reaped.
+# A zombie has ended: it only waits to be reaped. The state is the field
+# after the command's name, which may itself hold spaces and parentheses.
 job_running() {
-    local state
-    state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ $stat != Z* ]]
 }
 
 # stop_job PID: ends the job's whole process group (SIGTERM, then SIGKILL
