@@ -12,16 +12,16 @@
 
 #include <stb_image.h>
 
-#include "fake_gl.h"
-#include "frame.h"
 #include "heavy_world.h"
-#include "random.h"
-#include "sprite_buffer.h"
-#include "star_cache.h"
-#include "star_field.h"
-#include "star_lanes.h"
-#include "star_tiles.h"
-#include "world.h"
+#include "render/frame.h"
+#include "render/sprite_buffer.h"
+#include "render/stars/star_cache.h"
+#include "render/stars/star_field.h"
+#include "render/stars/star_lanes.h"
+#include "render/stars/star_tiles.h"
+#include "sim/random.h"
+#include "sim/world.h"
+#include "support/fake_gl.h"
 
 // The frame against a floor built from standard parts: the 168 tile engines
 // of one frame's star field as std::mt19937, each taking as many raw outputs

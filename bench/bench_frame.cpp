@@ -1,13 +1,13 @@
 // Benchmarks of whole frames.
 #include <benchmark/benchmark.h>
 
-#include "fake_gl.h"
-#include "frame.h"
-#include "frame_clock.h"
+#include "app/frame_clock.h"
 #include "heavy_world.h"
-#include "sprite_buffer.h"
-#include "star_field.h"
-#include "world.h"
+#include "render/frame.h"
+#include "render/sprite_buffer.h"
+#include "render/stars/star_field.h"
+#include "sim/world.h"
+#include "support/fake_gl.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "digest.h"
-#include "replay.h"
-#include "verify.h"
+#include "replay/replay.h"
+#include "replay/verify.h"
+#include "sim/digest.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The heaviest world the benchmarks draw: every list near its largest.
 #pragma once
 
-#include "pilot.h"
-#include "world.h"
+#include "sim/world.h"
+#include "support/pilot.h"
 
 // The pilot hunts the ships with fire held; the moment with the most bullets
 // and fragments in flight within the first 3000 ticks is kept. Each kill costs

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app.h"
+#include "app/app.h"
 
 struct GLFWwindow;
 

@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <string>
 
-#include "check.h"
-#include "replay.h"
+#include "base/check.h"
+#include "replay/replay.h"
 
 namespace {
 

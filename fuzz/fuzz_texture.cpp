@@ -8,9 +8,9 @@
 
 #include <stb_image.h>
 
-#include "check.h"
-#include "fake_gl.h"
-#include "texture.h"
+#include "base/check.h"
+#include "render/texture.h"
+#include "support/fake_gl.h"
 
 namespace {
 

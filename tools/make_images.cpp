@@ -5,7 +5,7 @@
 
 #include <stb_image_write.h>
 
-#include "sprite_sheet.h"
+#include "render/sprite_sheet.h"
 
 #include <algorithm>
 #include <array>

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "entities.h"
 #include "mpfr_trig.h"
-#include "trig.h"
+#include "sim/entities.h"
+#include "sim/trig.h"
 
 namespace {
 

@@ -208,7 +208,7 @@ TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
     kill(program.pid, SIGUSR1);
     ProcessOutcome outcome = program.wait(exit_timeout);
     EXPECT_EQ(outcome.signal, SIGABRT) << outcome.describe();
-    EXPECT_TRUE(outcome.err.starts_with("Assertion failed: glGetError() == GL_NO_ERROR, file tests/gl_check_game.cpp"))
+    EXPECT_TRUE(outcome.err.starts_with("Assertion failed: glGetError() == GL_NO_ERROR, file tests/support/gl_check_game.cpp"))
         << outcome.err;
     EXPECT_EQ(screen_mode(), desktop_mode);
 }

@@ -1,0 +1,45 @@
+// The entry function: streams and signals first, then the command line: the game, a recording verified, help or version.
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "app/controls.h"
+#include "app/options.h"
+#include "platform/error_output.h"
+#include "platform/process.h"
+#include "replay/verify.h"
+
+namespace {
+
+int verify(const CommandLine& line)
+{
+    std::string error;
+    int status = verify_recording(line.verify_file, error);
+    if (!error.empty()) print_error(error + "\n");
+    return status;
+}
+
+int run(const CommandLine& line)
+{
+    switch (line.action) {
+    case ProgramAction::show_help: std::printf("%s\n%s", options_help().c_str(), controls_help); return 0;
+    case ProgramAction::show_version: std::fputs(version_line().c_str(), stdout); return 0;
+    case ProgramAction::usage_error: print_error(usage_error_line(line)); return 2;
+    case ProgramAction::verify: return verify(line);
+    case ProgramAction::play: break;
+    }
+    return run_game(line.game);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    open_standard_streams();
+    catch_stop_requests();
+    int status = run(parse_command_line(argc, argv));
+    // On Windows without a standard error stream, the errors are shown now,
+    // after the window has gone, so the player sees why.
+    show_held_errors();
+    return status;
+}

@@ -1,0 +1,81 @@
+// The main loop: clock, ticks with the held or recorded controls, statistics, drawing, swap, the wait for the next frame.
+#include "app/main_loop.h"
+
+#include "app/controls.h"
+#include "app/frame_clock.h"
+#include "app/frame_pacing.h"
+#include "app/render_resources.h"
+#include "gl/gl_functions.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "replay/replay.h"
+#include "sim/world.h"
+
+namespace {
+
+bool replay_over(const TickInputs& inputs)
+{
+    return inputs.replay != nullptr && inputs.replay->done();
+}
+
+// One tick with the keys or the recording; none once the recording is over.
+void tick(GameState& world, const TickInputs& inputs)
+{
+    if (replay_over(inputs)) return;
+    InputBits input = inputs.replay != nullptr ? inputs.replay->next() : read_input();
+    if (inputs.recording != nullptr) inputs.recording->add(input);
+    world.tick(input);
+}
+
+// Paced to the screen the window is on now, its frame beginning at once.
+FramePacer screen_pacer()
+{
+    FramePacer pacer;
+    pacer.set_refresh_rate(window_refresh_rate());
+    pacer.frame_start = window_get_time();
+    return pacer;
+}
+
+// Handles events until the next frame is due. A signal ends a wait early;
+// so does any event, after which the wait goes on for what is left.
+void wait_out_frame(FramePacer& pacer)
+{
+    const double next_frame = pacer.next_frame_at(window_get_time());
+    for (double now = window_get_time(); now < next_frame && stop_signal() == 0; now = window_get_time())
+        window_wait_events(next_frame - now);
+    pacer.frame_start = window_get_time();
+}
+
+// Nothing to show: only events, a frame's interval at a time so that a stop
+// request is still seen within a frame.
+void wait_while_iconified(double interval)
+{
+    while (window_iconified() && window_is_open() && stop_signal() == 0) window_wait_events(interval);
+}
+
+} // namespace
+
+void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
+{
+    FrameClock clock;
+    clock.start(window_get_time());
+    FramePacer pacer = screen_pacer();
+    bool running = true;
+    do {
+        if (window_iconified()) {
+            // Simulated time stands still while no one can see it.
+            wait_while_iconified(pacer.interval);
+            clock.resume(window_get_time());
+            pacer = screen_pacer();
+        } else {
+            clock.advance(window_get_time(), [&] { tick(world, inputs); });
+            world.stats = clock.stats();
+            draw_render_frame(world, render);
+            window_swap_buffers();
+            wait_out_frame(pacer);
+        }
+        running = window_is_open() && window_get_key(KEY_ESCAPE) == 0 && stop_signal() == 0 &&
+                  !replay_over(inputs);
+        CHECK_GL_NO_ERROR();
+    } while (running);
+}

@@ -1,0 +1,58 @@
+// Composing and drawing one frame with its HUD of frame statistics.
+#include "render/frame.h"
+
+#include <cstdio>
+
+#include "gl/gl_functions.h"
+#include "render/stars/star_field.h"
+#include "render/text.h"
+#include "sim/world.h"
+
+namespace {
+
+// The line is right-aligned to the screen's right edge.
+void draw_hud_line(SpriteBuffer& font_buffer, std::int32_t y, std::string_view label, double value)
+{
+    FixedText number = format_fixed3(value);
+    auto length = static_cast<std::int32_t>(label.size()) + number.length;
+    std::int32_t x = screen_width - length * game_font.char_w;
+    draw_string(x, y, label, font_buffer, game_font, white);
+    draw_string(x + static_cast<std::int32_t>(label.size()) * game_font.char_w, y, number.view(),
+                font_buffer, game_font, white);
+}
+
+} // namespace
+
+FixedText format_fixed3(double value)
+{
+    FixedText result;
+    result.length = std::snprintf(result.text, sizeof result.text, "%.3f", value);
+    return result;
+}
+
+void draw_frame(const GameState& world, RenderState& render)
+{
+    render.ship_sprites.clear();
+    render.bullet_sprites.clear();
+    render.font_sprites.clear();
+
+    // The background buffer holds the star field alone, which keeps in it
+    // from the last frame every layer that did not move.
+    draw_star_field(render, world.camera);
+    for (const Ship& ship : world.ships)
+        ship.draw(render.ship_sprites, render.font_sprites, game_font, world.camera);
+    for (const Debris& fragment : world.debris) fragment.draw(render.ship_sprites, world.camera);
+    for (const Bullet& bullet : world.bullets) bullet.draw(render.bullet_sprites, world.camera);
+    world.player.draw(render.ship_sprites, world.camera);
+
+    draw_hud_line(render.font_sprites, 0, "FPS: ", world.stats.fps);
+    draw_hud_line(render.font_sprites, 8, "MIN: ", world.stats.min_time * 1000.0);
+    draw_hud_line(render.font_sprites, 16, "AVG: ", world.stats.avg_time * 1000.0);
+    draw_hud_line(render.font_sprites, 24, "MAX: ", world.stats.max_time * 1000.0);
+
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    render.background_sprites.draw(render);
+    render.ship_sprites.draw(render);
+    render.bullet_sprites.draw(render);
+    render.font_sprites.draw(render);
+}
