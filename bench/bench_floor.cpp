@@ -156,7 +156,7 @@ struct Scene {
         set_texture_size(render.bullet_sprites, "bullets.png");
         set_texture_size(render.font_sprites, "font-8x8.png");
         tiles = frame_star_tiles(world.camera);
-        draw_frame(world, render);
+        draw_frame(world, bench_frame_stats, render);
         vertex_bytes = appended_vertex_bytes(render);
         floor_source.assign(vertex_bytes, 0x5a);
         floor_target.resize(vertex_bytes);
@@ -304,7 +304,7 @@ void BM_DrawFrameHeavyAgainstFloor(benchmark::State& state)
     run_against_floor(state,
                       [&] {
                           if (recording) scene.fake.clear_record();
-                          draw_frame(scene.world, scene.render);
+                          draw_frame(scene.world, bench_frame_stats, scene.render);
                       },
                       [&] { frame_floor(scene); });
     report_scene(state, scene);
@@ -369,7 +369,7 @@ void BM_DrawFrameAllTilesNewAgainstFloor(benchmark::State& state, StarLanes lane
     quiet_gl();
     StarCache& cache = star_cache(scene.render);
     constexpr int frames_per_floor = 16;
-    run_against_floor(state, [&] { forget_star_tiles(cache); }, [&] { draw_frame(scene.world, scene.render); },
+    run_against_floor(state, [&] { forget_star_tiles(cache); }, [&] { draw_frame(scene.world, bench_frame_stats, scene.render); },
                       [&] { frame_floor(scene); }, frames_per_floor);
 }
 BENCHMARK_CAPTURE(BM_DrawFrameAllTilesNewAgainstFloor, sse2, StarLanes::sse2)
@@ -408,7 +408,7 @@ void BM_DrawFrameMovingAgainstFloor(benchmark::State& state, StarLanes lanes)
             FixedPos& camera = scene.world.camera;
             camera = {wrap_add(camera.x, step_x), wrap_add(camera.y, step_y)};
             Clock::time_point start = Clock::now();
-            draw_frame(scene.world, scene.render);
+            draw_frame(scene.world, bench_frame_stats, scene.render);
             Clock::duration frame = Clock::now() - start;
             path += frame;
             frame_us.push_back(seconds(frame) * 1e6);

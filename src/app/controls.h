@@ -1,7 +1,7 @@
 // The player's controls as the window sees them: the keys and gamepads that make up a tick's InputBits.
 #pragma once
 
-#include "sim/entities.h"
+#include "sim/input.h"
 
 // The five controls as held at the last event poll: the keys and every
 // connected gamepad, combined (either one holds a control).

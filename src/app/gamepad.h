@@ -1,7 +1,7 @@
 // A gamepad as the five controls: the mapping from a pad's buttons and axes to InputBits.
 #pragma once
 
-#include "sim/entities.h"
+#include "sim/input.h"
 
 // One gamepad's state in the standard layout of the window library's gamepad
 // API (buttons and axes in its order), copied into a record of our own so

@@ -69,8 +69,7 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
             pacer = screen_pacer();
         } else {
             clock.advance(window_get_time(), [&] { tick(world, inputs); });
-            world.stats = clock.stats();
-            draw_render_frame(world, render);
+            draw_render_frame(world, clock.stats(), render);
             window_swap_buffers();
             wait_out_frame(pacer);
         }

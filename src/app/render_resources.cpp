@@ -89,9 +89,9 @@ RenderResources::~RenderResources()
     render.reset();
 }
 
-void draw_render_frame(const GameState& world, RenderState& render)
+void draw_render_frame(const GameState& world, const FrameStats& stats, RenderState& render)
 {
-    draw_frame(world, render);
+    draw_frame(world, stats, render);
     debug_sprites->draw(render);
     debug_sprites->clear();
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "render/frame_stats.h"
 #include "render/sprite_buffer.h"
 #include "render/sprite_sheet.h"
 
@@ -51,4 +52,4 @@ struct RenderResources {
 };
 
 // One picture: the composed frame, then the debug buffer, which is emptied.
-void draw_render_frame(const GameState& world, RenderState& render);
+void draw_render_frame(const GameState& world, const FrameStats& stats, RenderState& render);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gl/gl_functions.h"
+#include "render/draw_world.h"
 #include "render/stars/star_field.h"
 #include "render/text.h"
 #include "sim/world.h"
@@ -30,7 +31,7 @@ FixedText format_fixed3(double value)
     return result;
 }
 
-void draw_frame(const GameState& world, RenderState& render)
+void draw_frame(const GameState& world, const FrameStats& stats, RenderState& render)
 {
     render.ship_sprites.clear();
     render.bullet_sprites.clear();
@@ -39,16 +40,12 @@ void draw_frame(const GameState& world, RenderState& render)
     // The background buffer holds the star field alone, which keeps in it
     // from the last frame every layer that did not move.
     draw_star_field(render, world.camera);
-    for (const Ship& ship : world.ships)
-        ship.draw(render.ship_sprites, render.font_sprites, game_font, world.camera);
-    for (const Debris& fragment : world.debris) fragment.draw(render.ship_sprites, world.camera);
-    for (const Bullet& bullet : world.bullets) bullet.draw(render.bullet_sprites, world.camera);
-    world.player.draw(render.ship_sprites, world.camera);
+    draw_world(world, render);
 
-    draw_hud_line(render.font_sprites, 0, "FPS: ", world.stats.fps);
-    draw_hud_line(render.font_sprites, 8, "MIN: ", world.stats.min_time * 1000.0);
-    draw_hud_line(render.font_sprites, 16, "AVG: ", world.stats.avg_time * 1000.0);
-    draw_hud_line(render.font_sprites, 24, "MAX: ", world.stats.max_time * 1000.0);
+    draw_hud_line(render.font_sprites, 0, "FPS: ", stats.fps);
+    draw_hud_line(render.font_sprites, 8, "MIN: ", stats.min_time * 1000.0);
+    draw_hud_line(render.font_sprites, 16, "AVG: ", stats.avg_time * 1000.0);
+    draw_hud_line(render.font_sprites, 24, "MAX: ", stats.max_time * 1000.0);
 
     gl.glClear(GL_COLOR_BUFFER_BIT);
     render.background_sprites.draw(render);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "render/frame_stats.h"
+
 struct GameState;
 struct RenderState;
 
@@ -19,6 +21,7 @@ struct FixedText {
 };
 FixedText format_fixed3(double value);
 
-// Composes one picture of the world into the four buffers, then clears the
-// screen and draws them back to front: stars, ships, bullets, text.
-void draw_frame(const GameState& world, RenderState& render);
+// Composes one picture of the world, with the frame statistics on the HUD,
+// into the four buffers, then clears the screen and draws them back to
+// front: stars, ships, bullets, text.
+void draw_frame(const GameState& world, const FrameStats& stats, RenderState& render);

@@ -34,7 +34,7 @@ constexpr std::uint8_t trailer_marker = 0;
 // a sixth control, which no version has.
 constexpr int run_length_shift = 6;
 constexpr std::uint32_t run_keys_mask = 0x3f;
-constexpr InputBits controls_mask = input_left | input_right | input_up | input_down | input_fire;
+constexpr InputBits controls_mask = input_controls;
 constexpr std::size_t block_check_size = 2;
 constexpr std::size_t trailer_size = 1 + 8 + 8 + 4;
 // Over 18,000 hours of held keys: anything larger is refused unread.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/entities.h"
+#include "sim/input.h"
 
 // The format is described in docs/replay-format.md.
 constexpr std::uint8_t replay_format_version = 1;

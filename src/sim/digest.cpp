@@ -7,6 +7,7 @@
 #define XXH_STATIC_LINKING_ONLY  // the hash state on the stack
 #include <xxhash.h>
 
+#include "base/check.h"
 #include "sim/world.h"
 
 namespace {
@@ -15,7 +16,14 @@ namespace {
 static_assert(sizeof(PlayerShip) == 10 * 4);
 static_assert(sizeof(Ship) == 18 * 4);
 static_assert(sizeof(Bullet) == 7 * 4);
-static_assert(sizeof(Debris) == 13 * 4);
+static_assert(sizeof(Debris) == 10 * 4);
+
+// The words a fragment's kind is hashed as: its picture's texel rectangle
+// in ships.png (x, y, width, height) when the world held that rectangle, as
+// the committed recordings' digests have it. Fixed here, whatever the image's
+// layout becomes.
+constexpr std::int32_t fragment_kind_words[debris_kinds][4] = {
+    {41, 76, 8, 8}, {50, 76, 8, 8}, {41, 85, 8, 8}, {50, 85, 8, 8}};
 
 // Bytes gathered in a small buffer and hashed a buffer at a time: nothing
 // allocated, however large the world.
@@ -105,10 +113,8 @@ void write_fragment(DigestWriter& out, const Debris& d)
 {
     write_motion(out, d);
     out.vec(d.spin);
-    out.i32(d.rect.x);
-    out.i32(d.rect.y);
-    out.i32(d.rect.width);
-    out.i32(d.rect.height);
+    CHECK(d.kind < debris_kinds);
+    for (std::int32_t word : fragment_kind_words[d.kind]) out.i32(word);
     out.i32(d.life);
 }
 

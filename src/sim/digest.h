@@ -1,4 +1,4 @@
-// The world digest: XXH64 of a canonical little-endian serialisation of the whole GameState.
+// The world digest: XXH64 of a canonical little-endian serialisation of the whole world.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,6 @@ struct GameState;
 //   their lazy seeding and twisting has gone; the camera; the player; then
 //   the ships, bullets and fragments, each list as its length and its
 //   elements in list order, every member in declaration order, floats by
-//   their bits.
-// The frame statistics are left out: the main loop writes them from the
-// clock, so they differ between machines and between a game and its replay,
-// and no tick reads them.
+//   their bits; a fragment's kind as the four words of the texel rectangle
+//   it was recorded as before the world knew kinds (fragment_kind_words).
 std::uint64_t world_digest(const GameState& world);

@@ -2,10 +2,7 @@
 #include "sim/entities.h"
 
 #include <cmath>
-#include <cstdio>
 
-#include "render/sprite_buffer.h"
-#include "render/text.h"
 #include "sim/compact.h"
 
 namespace {
@@ -26,39 +23,14 @@ constexpr std::int32_t blink_cycle = 180;
 constexpr std::int32_t regen_delay = 120;
 constexpr std::int32_t regen_interval = 10;
 constexpr std::int32_t flash_ticks = 2;
-constexpr Color flash_color{0, 156, 255, 0};
-constexpr Color label_color{49, 209, 17, 0};
 
 // Debris.
 constexpr std::int32_t debris_life = 240;
-
-void add_centred(SpriteBuffer& buffer, ScreenPos at, TexelRect rect, Color color, Vec2 heading)
-{
-    buffer.add_sprite({at.x, at.y, rect.x, rect.y, rect.width, rect.height, color},
-                      Mat2::from_heading(heading));
-}
-
-// Fade for the last ticks of a life: life * per_tick, capped at 255.
-std::uint8_t fade(std::int32_t life, std::int32_t per_tick)
-{
-    std::int64_t v = std::int64_t{life} * per_tick;
-    return static_cast<std::uint8_t>(v <= 255 ? (v < 0 ? 0 : v) : 255);
-}
 
 // Offset in pixels from the bullet to the ship's centre.
 Vec2 bullet_to_ship(const Bullet& bullet, const Ship& ship)
 {
     return {pixels_between(bullet.pos.x, ship.pos.x), pixels_between(bullet.pos.y, ship.pos.y)};
-}
-
-void draw_label_line(SpriteBuffer& font_buffer, const FontInfo& font, std::int32_t x,
-                     std::int32_t y, const char* name, std::int32_t value, std::int32_t max)
-{
-    char text[48];
-    int length = std::snprintf(text, sizeof text, "%s: %d/%d", name, static_cast<int>(value),
-                               static_cast<int>(max));
-    draw_string(x, y, std::string_view(text, static_cast<std::size_t>(length)), font_buffer, font,
-                label_color);
 }
 
 } // namespace
@@ -95,14 +67,6 @@ void PlayerShip::update(InputBits input, std::vector<Bullet>& bullets)
     heading = turn(heading, spin);
 }
 
-void PlayerShip::draw(SpriteBuffer& ships, FixedPos camera) const
-{
-    ScreenPos at = screen_pos(pos, camera);
-    add_centred(ships, at, player_body, white, heading);
-    if (anim_flags & anim_thrust) add_centred(ships, at, player_thrust, white, heading);
-    if (anim_flags & anim_brake) add_centred(ships, at, player_brake, white, heading);
-}
-
 void Ship::init(Mt19937& rng)
 {
     hull = max_hull = ship_hull;
@@ -133,22 +97,6 @@ void Ship::update()
 
     pos = move_step(pos, vel);
     heading = turn(heading, spin);
-}
-
-void Ship::draw(SpriteBuffer& ships, SpriteBuffer& font_buffer, const FontInfo& font,
-                FixedPos camera) const
-{
-    ScreenPos at = screen_pos(pos, camera);
-    add_centred(ships, at, enemy_body, white, heading);
-    if (blink_flags & blink_first) add_centred(ships, at, enemy_first_light, white, heading);
-    if (blink_flags & blink_second) add_centred(ships, at, enemy_second_light, white, heading);
-    if (flash_timer > 0) {
-        ScreenPos flash_at{at.x + trunc_to_i32(8.0f * flash_dir.x),
-                           at.y + trunc_to_i32(8.0f * flash_dir.y)};
-        add_centred(ships, flash_at, shield_flash, flash_color, flash_dir);
-    }
-    draw_label_line(font_buffer, font, at.x + 16, at.y - font.char_h - 16, "HULL", hull, max_hull);
-    draw_label_line(font_buffer, font, at.x + 16, at.y - 16, "SHLD", shield, max_shield);
 }
 
 void Ship::take_hit(float ox, float oy)
@@ -182,7 +130,7 @@ void Ship::spawn_debris(std::vector<Debris>& debris, Mt19937& rng) const
         fragment.vel = {direction.x * speed, direction.y * speed};
         fragment.heading = unit_from_angle(full_turn_angle(random_float(rng)));
         fragment.spin = unit_from_angle(debris_spin_angle(random_float(rng)));
-        fragment.rect = debris_sprites[random_int(rng, 4)];
+        fragment.kind = random_int(rng, debris_kinds);
         fragment.pos = pos;
         fragment.life = debris_life;
         debris.push_back(fragment);
@@ -193,12 +141,6 @@ void Bullet::update()
 {
     --life;
     pos = move_step(pos, vel);
-}
-
-void Bullet::draw(SpriteBuffer& bullets, FixedPos camera) const
-{
-    std::uint8_t v = fade(life, 32);
-    add_centred(bullets, screen_pos(pos, camera), bullet_bolt, {v, v, v, v}, heading);
 }
 
 bool bullet_hits_ship(const Bullet& bullet, const Ship& ship)
@@ -245,12 +187,6 @@ void Debris::update()
     --life;
     pos = move_step(pos, vel);
     heading = turn(heading, spin);
-}
-
-void Debris::draw(SpriteBuffer& ships, FixedPos camera) const
-{
-    std::uint8_t g = fade(life, 2);
-    add_centred(ships, screen_pos(pos, camera), rect, {g, g, g, g}, heading);
 }
 
 void remove_spent_debris(std::vector<Debris>& debris)

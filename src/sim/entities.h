@@ -1,26 +1,16 @@
-// The player's ship, the enemy ships, bullets and their hits, and debris: records, ticks and drawing.
+// The player's ship, the enemy ships, bullets and their hits, and debris: records and ticks.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "render/sprite_sheet.h"
 #include "sim/geometry.h"
+#include "sim/input.h"
 #include "sim/random.h"
 #include "sim/trig.h"
 
-struct SpriteBuffer;
-struct FontInfo;
 struct Bullet;
 struct Debris;
-
-// Held controls of one tick.
-using InputBits = std::uint32_t;
-constexpr InputBits input_left = 1;
-constexpr InputBits input_right = 2;
-constexpr InputBits input_up = 4;
-constexpr InputBits input_down = 8;
-constexpr InputBits input_fire = 16;
 
 // The angles, in radians, of every cosine and sine the game takes: the
 // player's turn step and three scalings of a uniform draw u in [0, 1].
@@ -48,7 +38,6 @@ struct PlayerShip {
     std::uint32_t anim_flags = 0;
 
     void update(InputBits input, std::vector<Bullet>& bullets);
-    void draw(SpriteBuffer& ships, FixedPos camera) const;
     bool operator==(const PlayerShip&) const = default;
 };
 
@@ -72,8 +61,6 @@ struct Ship {
 
     void init(Mt19937& rng);
     void update();
-    void draw(SpriteBuffer& ships, SpriteBuffer& font_buffer, const FontInfo& font,
-              FixedPos camera) const;
     // (ox, oy): offset in pixels from the ship's centre to the bullet.
     void take_hit(float ox, float oy);
     void spawn_debris(std::vector<Debris>& debris, Mt19937& rng) const;
@@ -87,20 +74,21 @@ struct Bullet {
     std::int32_t life = 0;
 
     void update();
-    void draw(SpriteBuffer& bullets, FixedPos camera) const;
     bool operator==(const Bullet&) const = default;
 };
+
+// A wreck bursts into fragments of debris_kinds kinds, each a shape of its own.
+constexpr std::uint32_t debris_kinds = 4;
 
 struct Debris {
     FixedPos pos;
     Vec2 vel;
     Vec2 heading;
     Vec2 spin{1.0f, 0.0f};
-    TexelRect rect{};
+    std::uint32_t kind = 0;  // below debris_kinds
     std::int32_t life = 0;
 
     void update();
-    void draw(SpriteBuffer& ships, FixedPos camera) const;
     bool operator==(const Debris&) const = default;
 };
 

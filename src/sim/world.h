@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "render/frame_stats.h"
 #include "sim/entities.h"
 #include "sim/geometry.h"
 #include "sim/random.h"
@@ -15,7 +14,6 @@ constexpr FixedPos player_start{screen_centre_x * units_per_pixel, screen_centre
 struct GameState {
     Mt19937 rng{5489u};
     FixedPos camera = player_start;
-    FrameStats stats;
     PlayerShip player;
     std::vector<Ship> ships;
     std::vector<Bullet> bullets;

@@ -338,7 +338,7 @@ TEST_F(RenderSetUpTest, FramesDrawTheDebugBufferLastAndShutdownDeletesEverything
             if (debug_sprite) debug_sprites->add_sprite({10, 10, 0, 0, 1, 1, white}, Mat2{});
 
             fake.clear_record();
-            draw_render_frame(world, render);
+            draw_render_frame(world, FrameStats{}, render);
             std::vector<RecordedDraw> drawn = recorded_draws(fake);
             ASSERT_EQ(drawn.size(), 5u);
             EXPECT_EQ(drawn[0].texture, render.background_sprites.texture.handle.name);

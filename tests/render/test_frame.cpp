@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame_clock.h"
 #include "render/frame.h"
 #include "render/sprite_buffer.h"
 #include "render/stars/star_field.h"
@@ -89,15 +88,11 @@ constexpr std::int32_t font_texture_h = 48;
 
 constexpr Color label_green{49, 209, 17, 0};
 
-FrameStats steady_60_hz_stats()
-{
-    FrameClock clock;
-    clock.start(0.0);
-    return clock.stats();
-}
+// Every frame of the last 60 took 1/60 s.
+constexpr FrameStats steady_60_hz{1.0 / 60.0, 1.0 / 60.0, 1.0 / 60.0, 60.0};
 
 // A render state whose four buffers carry textures of different names and
-// sizes, and the world after init_world with 60 Hz statistics.
+// sizes, the world after init_world, and 60 Hz statistics.
 struct FrameTest : testing::Test {
     static constexpr std::int32_t ships_w = 64, ships_h = 128;
 
@@ -108,18 +103,15 @@ struct FrameTest : testing::Test {
     GLuint bullets_texture = give_texture(render.bullet_sprites, 16, 16);
     GLuint font_texture = give_texture(render.font_sprites, font_texture_w, font_texture_h);
     GameState world;
+    FrameStats stats = steady_60_hz;
 
-    FrameTest()
-    {
-        init_world(world);
-        world.stats = steady_60_hz_stats();
-    }
+    FrameTest() { init_world(world); }
 
     // One frame from a clean record.
     std::vector<RecordedDraw> draw_one_frame()
     {
         fake.clear_record();
-        draw_frame(world, render);
+        draw_frame(world, stats, render);
         return recorded_draws(fake);
     }
 
@@ -160,7 +152,7 @@ TEST_F(FrameTest, OneClearAfterAllQuadsThenFourDrawsBackToFront)
 
 TEST_F(FrameTest, HudShowsTheStatisticsRightAligned)
 {
-    FrameStats quarter_second_max = steady_60_hz_stats();
+    FrameStats quarter_second_max = steady_60_hz;
     quarter_second_max.max_time = 0.25;
     quarter_second_max.fps = 144.25;
     const struct {
@@ -169,7 +161,7 @@ TEST_F(FrameTest, HudShowsTheStatisticsRightAligned)
         TextLine lines[4];
     } cases[] = {
         {"all frames 1/60 s",
-         steady_60_hz_stats(),
+         steady_60_hz,
          {{552, 0, "FPS: 60.000", white},
           {552, 8, "MIN: 16.667", white},
           {552, 16, "AVG: 16.667", white},
@@ -183,7 +175,7 @@ TEST_F(FrameTest, HudShowsTheStatisticsRightAligned)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        world.stats = c.stats;
+        stats = c.stats;
         std::vector<TextLine> lines = text_lines(draw_one_frame().at(3).vertices, font_texture_w, font_texture_h);
         ASSERT_GE(lines.size(), 4u);
         for (int i = 0; i < 4; ++i) {
@@ -259,12 +251,12 @@ TEST_F(FrameTest, ShipBufferHoldsShipsThenDebrisThenThePlayer)
     world.ships[1].blink_flags = Ship::blink_first | Ship::blink_second;
     world.ships[1].flash_timer = 1;
     world.ships[1].flash_dir = {1.0f, 0.0f};
-    const TexelRect fragments[3] = {debris_sprites[3], debris_sprites[0], debris_sprites[2]};
+    const std::uint32_t kinds[3] = {3, 0, 2};
     for (int i = 0; i < 3; ++i) {
         Debris fragment;
         fragment.pos = {(200 + 30 * i) * 256, 300 * 256};
         fragment.heading = {1.0f, 0.0f};
-        fragment.rect = fragments[i];
+        fragment.kind = kinds[i];
         fragment.life = 240;
         world.debris.push_back(fragment);
     }
@@ -282,9 +274,9 @@ TEST_F(FrameTest, ShipBufferHoldsShipsThenDebrisThenThePlayer)
         {enemy_first_light, -20 - 7, 400 + 3},
         {enemy_second_light, -20 - 7, 400 + 3},
         {shield_flash, -20 - 7 + 8, 400 + 3},
-        {fragments[0], 200 - 7, 300 + 3},
-        {fragments[1], 230 - 7, 300 + 3},
-        {fragments[2], 260 - 7, 300 + 3},
+        {debris_sprites[3], 200 - 7, 300 + 3},
+        {debris_sprites[0], 230 - 7, 300 + 3},
+        {debris_sprites[2], 260 - 7, 300 + 3},
         {player_body, 320, 240},
         {player_thrust, 320, 240},
     };
@@ -355,12 +347,12 @@ void install_silent_draw_calls()
 TEST_F(FrameTest, NoAllocationPerFrameInSteadyState)
 {
     play_a_while();
-    for (int frame = 0; frame < 3; ++frame) draw_frame(world, render);
+    for (int frame = 0; frame < 3; ++frame) draw_frame(world, stats, render);
 
     GlFunctions recording = gl;
     install_silent_draw_calls();
     std::size_t before = allocation_count();
-    for (int frame = 0; frame < 300; ++frame) draw_frame(world, render);
+    for (int frame = 0; frame < 300; ++frame) draw_frame(world, stats, render);
     std::size_t allocations = allocation_count() - before;
     gl = recording;
     EXPECT_EQ(allocations, 0u);

@@ -565,7 +565,7 @@ TEST_P(KeptStarField, DrawFrameUploadsThePlainDrawingAlongAPath)
         SCOPED_TRACE(testing::Message() << "camera " << camera.x << ", " << camera.y);
         world.camera = camera;
         fake.clear_record();
-        draw_frame(world, render);
+        draw_frame(world, FrameStats{}, render);
         std::vector<RecordedDraw> draws = recorded_draws(fake);
         ASSERT_FALSE(draws.empty());
         expected.background_sprites.clear();

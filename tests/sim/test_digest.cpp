@@ -84,10 +84,7 @@ std::vector<Change> single_changes()
         {"fragment.heading.y", [=](GameState& w) { mid(w.debris).heading.y = next_up(mid(w.debris).heading.y); }},
         {"fragment.spin.x", [=](GameState& w) { mid(w.debris).spin.x = next_up(mid(w.debris).spin.x); }},
         {"fragment.spin.y", [=](GameState& w) { mid(w.debris).spin.y = next_up(mid(w.debris).spin.y); }},
-        {"fragment.rect.x", [=](GameState& w) { ++mid(w.debris).rect.x; }},
-        {"fragment.rect.y", [=](GameState& w) { ++mid(w.debris).rect.y; }},
-        {"fragment.rect.width", [=](GameState& w) { ++mid(w.debris).rect.width; }},
-        {"fragment.rect.height", [=](GameState& w) { ++mid(w.debris).rect.height; }},
+        {"fragment.kind", [=](GameState& w) { mid(w.debris).kind = (mid(w.debris).kind + 1) % debris_kinds; }},
         {"fragment.life", [=](GameState& w) { --mid(w.debris).life; }},
         {"ships: one fewer", [](GameState& w) { w.ships.pop_back(); }},
         {"ships: two swapped", [](GameState& w) { std::swap(w.ships[0], w.ships[1]); }},
@@ -134,15 +131,6 @@ TEST(WorldDigest, CountsFloatsByTheirBits)
     std::uint64_t digest = world_digest(world);
     world.ships[3].vel.x = -0.0f;
     EXPECT_NE(world_digest(world), digest);
-}
-
-// Shown on the HUD, written from the clock, read by no tick.
-TEST(WorldDigest, LeavesTheFrameStatisticsOut)
-{
-    GameState world = busy_world();
-    std::uint64_t digest = world_digest(world);
-    world.stats = {0.001, 0.016, 0.05, 62.5};
-    EXPECT_EQ(world_digest(world), digest);
 }
 
 // The lazily seeded engine: one whose seeding has been carried all the way

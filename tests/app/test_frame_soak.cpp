@@ -70,10 +70,9 @@ TEST(Soak, HundredThousandFramesComposeSoundly)
         world.tick(pilot.next(world));
         now += 0.001 + 0.03 * static_cast<double>(random_float(frame_times));
         clock.record_frame(now);
-        world.stats = clock.stats();
 
         fake.clear_record();
-        draw_frame(world, render);
+        draw_frame(world, clock.stats(), render);
         ASSERT_EQ(frame_fault(fake, render), "") << "frame " << frame;
         ASSERT_TRUE(all_finite(render.ship_sprites)) << "frame " << frame;
         ASSERT_TRUE(all_finite(render.bullet_sprites)) << "frame " << frame;
