@@ -3,10 +3,9 @@
 
 void init_world(GameState& world)
 {
-    world.rng.seed(1235u);
+    world = GameState{};
     world.player.pos = player_start;
     world.player.heading = {1.0f, 0.0f};
-    world.player.fire_cooldown = 0;
 
     // A field of 1920 x 1440 pixels centred on the player's start; y is
     // drawn before x.

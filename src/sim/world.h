@@ -10,9 +10,12 @@
 // The player starts at the centre of the first screen.
 constexpr FixedPos player_start{screen_centre_x * units_per_pixel, screen_centre_y * units_per_pixel};
 
+// The seed of the world's engine: every game starts from it.
+constexpr std::uint32_t world_seed = 1235u;
+
 // The whole simulated world. Created once, never copied by the game.
 struct GameState {
-    Mt19937 rng{5489u};
+    Mt19937 rng{world_seed};
     FixedPos camera = player_start;
     PlayerShip player;
     std::vector<Ship> ships;
@@ -24,5 +27,7 @@ struct GameState {
     bool operator==(const GameState&) const = default;
 };
 
+// Makes the world the start of a game, whatever it held: the engine freshly
+// seeded, the player at rest at player_start, the 24 enemy ships placed.
 void init_world(GameState& world);
 

@@ -37,7 +37,7 @@ std::vector<Debris> bursts_after_one_tick(const std::vector<Ship>& dead, Mt19937
 TEST(InitWorld, PlacesThePlayerAndTwentyFourShips)
 {
     GameState world;
-    EXPECT_EQ(world.rng, Mt19937(5489u));
+    EXPECT_EQ(world.rng, Mt19937(1235u)) << "a world is made with the one seed of every game";
     init_world(world);
     EXPECT_EQ(world.ships.size(), 24u);
     EXPECT_TRUE(world.bullets.empty());
@@ -68,6 +68,21 @@ TEST(InitWorld, TwoRunsAreEqual)
     init_world(a);
     init_world(b);
     EXPECT_EQ(a, b);
+}
+
+// A world that has been played (engine drawn from, bullets and debris in
+// flight, the player moved) starts the same game again.
+TEST(InitWorld, StartsTheSameGameWhateverTheWorldHeld)
+{
+    GameState fresh;
+    init_world(fresh);
+    GameState played = fresh;
+    played.ships[2].hull = 0;
+    for (int t = 0; t < 40; ++t) played.tick(input_fire | input_up | input_left);
+    ASSERT_FALSE(played.bullets.empty());
+    ASSERT_FALSE(played.debris.empty());
+    init_world(played);
+    EXPECT_EQ(played, fresh);
 }
 
 TEST(InitWorld, DrawsEachShipsSetUpThenItsYThenItsX)
