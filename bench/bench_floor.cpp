@@ -22,6 +22,7 @@
 #include "sim/random.h"
 #include "sim/world.h"
 #include "support/fake_gl.h"
+#include "support/plain_star_field.h"
 
 // The frame against a floor built from standard parts: the 168 tile engines
 // of one frame's star field as std::mt19937, each taking as many raw outputs

@@ -4,9 +4,9 @@
 #include "heavy_world.h"
 #include "render/frame.h"
 #include "render/sprite_buffer.h"
-#include "render/stars/star_field.h"
 #include "sim/world.h"
 #include "support/fake_gl.h"
+#include "support/plain_star_field.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "gl/gl_functions.h"
 #include "render/draw_world.h"
-#include "render/stars/star_field.h"
+#include "render/stars/star_cache.h"
 #include "render/text.h"
 #include "sim/world.h"
 

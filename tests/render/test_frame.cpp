@@ -9,7 +9,7 @@
 
 #include "render/frame.h"
 #include "render/sprite_buffer.h"
-#include "render/stars/star_field.h"
+#include "render/stars/star_cache.h"
 #include "sim/world.h"
 #include "support/alloc_counter.h"
 #include "support/fake_gl.h"

@@ -16,6 +16,7 @@
 #include "sim/world.h"
 #include "support/alloc_counter.h"
 #include "support/fake_gl.h"
+#include "support/plain_star_field.h"
 #include "support/readback.h"
 
 namespace {

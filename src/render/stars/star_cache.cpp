@@ -1,4 +1,4 @@
-// Drawing the layers through the star cache: entering tiles made, layers written into the background buffer only where they changed.
+// Drawing the layers through the star cache: new tiles made, layers written again where they moved.
 #include "render/stars/star_cache.h"
 
 #include <cstring>
@@ -183,3 +183,7 @@ void draw_star_layers(RenderState& render, const StarLayerViews& views)
     write_layers(buffer, cache, tiles);
 }
 
+void draw_star_field(RenderState& render, FixedPos camera)
+{
+    draw_star_layers(render, star_layer_views(camera));
+}

@@ -1,4 +1,4 @@
-// What the star field keeps between frames: each layer's tiles as star records in a fixed store, and where its quads lie.
+// The star field as frames draw it: each layer's tiles kept as star records, written where it moved.
 #pragma once
 
 #include <array>
@@ -10,6 +10,8 @@
 #include "render/stars/star_field.h"
 #include "render/stars/star_lanes.h"
 #include "render/stars/star_tiles.h"
+
+struct RenderState;
 
 // A tile's stars and which tile they are.
 struct StarTileSlot {
@@ -72,3 +74,17 @@ struct StarCache {
 
 // The render state's star cache, made on first use.
 StarCache& star_cache(RenderState& render);
+
+// Makes the background buffer hold the four layers for the camera, back
+// layer first: draw_star_layers with the camera's views.
+void draw_star_field(RenderState& render, FixedPos camera);
+
+// Makes the background buffer hold the four layers, in order: exactly the
+// bytes of the plain drawing (each layer's 7 x 6 tiles, each generated afresh
+// from its own engine) for each view in turn on an empty buffer, whatever the
+// views of earlier calls were. The buffer is the star field's alone: what it
+// held from the last call stays where a layer did not move, and the render
+// state's star cache keeps each layer's tiles in view, so that only tiles
+// entering the view are made. A buffer emptied or written to in between is
+// filled afresh from the kept tiles.
+void draw_star_layers(RenderState& render, const StarLayerViews& views);

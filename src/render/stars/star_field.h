@@ -1,4 +1,4 @@
-// The procedural parallax star field behind everything: the tiles' rule, the frame's layers from kept tiles, and the plain drawing.
+// The star field's rule: four parallax layers of 256-pixel tiles, each tile from its own seed.
 #pragma once
 
 #include <array>
@@ -6,7 +6,6 @@
 
 #include "sim/geometry.h"
 
-struct RenderState;
 
 // Four layers, each cut into square tiles of 256 pixels; the view needs the
 // 7 x 6 tiles from two columns and two rows before the one under the
@@ -44,24 +43,3 @@ StarLayerTiles star_layer_tiles(float scroll_x, float scroll_y);
 
 // The seed of a tile's engine: the layer seed with the tile's indices packed in.
 std::uint32_t star_tile_seed(std::uint32_t layer_seed, std::int16_t tile_x, std::int16_t tile_y);
-
-// Makes the background buffer hold the four layers for the camera, back
-// layer first: draw_star_layers with the camera's views.
-void draw_star_field(RenderState& render, FixedPos camera);
-
-// Makes the background buffer hold the four layers, in order: exactly the
-// bytes of draw_star_layer for each view in turn on an empty buffer, whatever
-// the views of earlier calls were. The buffer is the star field's alone: what
-// it held from the last call stays where a layer did not move, and the render
-// state's star cache keeps each layer's tiles in view, so that only tiles
-// entering the view are made. A buffer emptied or written to in between is
-// filled afresh from the kept tiles.
-void draw_star_layers(RenderState& render, const StarLayerViews& views);
-
-// The plain drawing the cached one is checked against: one layer's 7 x 6
-// tiles, each generated afresh from its own engine.
-void draw_star_layer(RenderState& render, std::uint32_t seed, float scroll_x, float scroll_y);
-
-// One tile, generated afresh from the layer seed and the tile's indices.
-void draw_star_tile(RenderState& render, std::uint32_t seed, std::int16_t tile_x,
-                    std::int16_t tile_y, std::int32_t origin_x, std::int32_t origin_y);
