@@ -32,11 +32,10 @@ bool too_large(const std::uint8_t* data, std::size_t size)
            std::llabs(width) * std::llabs(height) > max_pixels;
 }
 
-// A temporary folder with data/ in it, the working directory from the first
-// input on, so that load_texture finds the input where the game finds its
-// images. Removed at exit.
+// A temporary folder that load_texture reads the input from. Removed at exit.
 struct DataFolder {
     std::filesystem::path root;
+    std::string path;  // as load_texture takes it: ending in '/'
 
     DataFolder()
     {
@@ -44,15 +43,14 @@ struct DataFolder {
         do {
             root = std::filesystem::temp_directory_path() / ("fuzz_texture." + std::to_string(random()));
         } while (!std::filesystem::create_directory(root));
-        std::filesystem::create_directory(root / "data");
-        std::filesystem::current_path(root);
+        path = root.string() + "/";
     }
     ~DataFolder() { std::filesystem::remove_all(root); }
 };
 
-void write_input(const std::uint8_t* data, std::size_t size)
+void write_input(const DataFolder& folder, const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(data_path(input_name).c_str(), "wb");
+    std::FILE* file = std::fopen(data_path(folder.path, input_name).c_str(), "wb");
     CHECK(file != nullptr);
     std::size_t written = size == 0 ? 0 : std::fwrite(data, 1, size, file);
     int closed = std::fclose(file);
@@ -83,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const DataFolder folder;
     if (too_large(data, size)) return 0;
-    write_input(data, size);
+    write_input(folder, data, size);
     FakeGl fake;
     {
-        Texture texture = load_texture(input_name);
+        Texture texture = load_texture(folder.path, input_name);
         if (texture.handle.name != 0)
             check_loaded(fake, texture);
         else

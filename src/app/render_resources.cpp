@@ -1,7 +1,10 @@
 // Creating, drawing and releasing the render resources, in the order the run needs them.
 #include "app/render_resources.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/data_folder.h"
 #include "platform/error_output.h"
@@ -20,11 +23,12 @@ void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
     delete buffer;
 }
 
-bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name, TexelExtent needed)
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view folder, std::string_view file_name,
+                         TexelExtent needed)
 {
-    buffer.texture = load_texture(file_name);
+    buffer.texture = load_texture(folder, file_name);
     const Texture& texture = buffer.texture;
-    std::string path = data_path(file_name);
+    std::string path = data_path(folder, file_name);
     if (texture.handle.name == 0) {
         print_error("Couldn't load " + path + ".\n");
         return false;
@@ -45,38 +49,35 @@ void release_debug_sprites()
 
 namespace {
 
-// Points the texture loader at the first data folder that exists, or says
-// where it looked.
-bool use_first_data_folder()
+// The first data folder that exists, or none, having said where it looked.
+std::optional<std::string> first_data_folder()
 {
     std::vector<std::string> candidates = default_data_folder_candidates();
     std::optional<std::string> found = first_existing_folder(candidates);
-    if (!found) {
-        print_error(no_data_folder_message(candidates));
-        return false;
-    }
-    data_folder = *found;
-    return true;
+    if (!found) print_error(no_data_folder_message(candidates));
+    return found;
 }
 
-bool load_render_textures(RenderState& render)
+bool load_render_textures(RenderState& render, std::string_view folder)
 {
-    return load_buffer_texture(render.background_sprites, "background.png", background_extent) &&
-           load_buffer_texture(render.ship_sprites, "ships.png", ships_extent) &&
-           load_buffer_texture(render.bullet_sprites, "bullets.png", bullets_extent) &&
-           load_buffer_texture(render.font_sprites, "font-8x8.png", font_extent);
+    return load_buffer_texture(render.background_sprites, folder, "background.png", background_extent) &&
+           load_buffer_texture(render.ship_sprites, folder, "ships.png", ships_extent) &&
+           load_buffer_texture(render.bullet_sprites, folder, "bullets.png", bullets_extent) &&
+           load_buffer_texture(render.font_sprites, folder, "font-8x8.png", font_extent);
 }
 
 } // namespace
 
 RenderResources::RenderResources()
 {
-    if (!use_first_data_folder()) return;
+    std::optional<std::string> found = first_data_folder();
+    if (!found) return;
+    data_folder = std::move(*found);
     debug_sprites.reset(new SpriteBuffer);
-    if (!load_buffer_texture(*debug_sprites, "debug.png", debug_extent)) return;
+    if (!load_buffer_texture(*debug_sprites, data_folder, "debug.png", debug_extent)) return;
     render.emplace();
     CHECK_GL_NO_ERROR();
-    if (!load_render_textures(*render)) {
+    if (!load_render_textures(*render, data_folder)) {
         render.reset();
         return;
     }

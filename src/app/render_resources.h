@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "render/frame_stats.h"
@@ -24,10 +25,11 @@ struct DebugSpritesDelete {
 // it is there for sprites put in while debugging. Deleted at exit if still set.
 extern std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
 
-// Loads a texture into a buffer and checks that it holds the extent the
-// game draws from. Prints one line for a file that fails, saying which and
-// why, and returns false.
-bool load_buffer_texture(SpriteBuffer& buffer, std::string_view file_name, TexelExtent needed);
+// Loads a texture from the data folder into a buffer and checks that it
+// holds the extent the game draws from. Prints one line for a file that
+// fails, saying which and why, and returns false.
+bool load_buffer_texture(SpriteBuffer& buffer, std::string_view folder, std::string_view file_name,
+                         TexelExtent needed);
 
 void release_debug_sprites();
 
@@ -41,6 +43,7 @@ void release_debug_sprites();
 // in); `render` is then empty. Whatever was created
 // is released when this goes, debug_sprites first.
 struct RenderResources {
+    std::string data_folder;  // where the textures came from (UTF-8, ending in '/')
     std::optional<RenderState> render;
 
     RenderResources();

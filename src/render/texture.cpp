@@ -12,10 +12,7 @@
 #include <stb_image.h>
 
 #include "base/file_read.h"
-#include "platform/data_folder.h"
 #include "render/png_check.h"
-
-std::string data_folder{data_folder_name};
 
 namespace {
 
@@ -61,9 +58,9 @@ void premultiply(unsigned char* rgba, std::size_t pixel_count)
 
 static_assert(max_image_file_bytes <= INT_MAX, "stb_image takes a file's length as an int");
 
-std::string data_path(std::string_view file_name)
+std::string data_path(std::string_view folder, std::string_view file_name)
 {
-    return data_folder + std::string(file_name);
+    return std::string(folder) + std::string(file_name);
 }
 
 void delete_texture_name(GLuint name)
@@ -71,7 +68,7 @@ void delete_texture_name(GLuint name)
     gl.glDeleteTextures(1, &name);
 }
 
-Texture load_texture(std::string_view file_name)
+Texture load_texture(std::string_view folder, std::string_view file_name)
 {
     Texture result;
 
@@ -88,7 +85,7 @@ Texture load_texture(std::string_view file_name)
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl_max_side);
 
     // Read once: the size is checked in the same bytes that are decoded.
-    std::optional<std::vector<std::uint8_t>> file = read_regular_file(data_path(file_name), max_image_file_bytes);
+    std::optional<std::vector<std::uint8_t>> file = read_regular_file(data_path(folder, file_name), max_image_file_bytes);
     if (!file) return result;
     int width = 0;
     int height = 0;

@@ -1,4 +1,4 @@
-// Texture loading: image files from data/ to premultiplied RGBA GL textures.
+// Texture loading: image files to premultiplied RGBA GL textures.
 #pragma once
 
 #include <cstddef>
@@ -19,13 +19,10 @@ struct Texture {
     std::int32_t height = 0;
 };
 
-// Folder every texture file name is joined to: UTF-8, ending in '/'. It is
-// data/ in the working directory until start-up has found the folder to use.
-extern std::string data_folder;
-
-// The path of an image file: the data folder joined with its name. The one
-// place that joins them, for the loader and for its messages alike.
-std::string data_path(std::string_view file_name);
+// The path of an image file: its folder (UTF-8, ending in '/') joined with
+// its name. The one place that joins them, for the loader and for its
+// messages alike.
+std::string data_path(std::string_view folder, std::string_view file_name);
 
 // Far larger than any sprite sheet, and larger than many GL implementations
 // take; the GL's own limit applies too when it is lower.
@@ -33,13 +30,13 @@ constexpr long long max_texture_side = 8192;
 // Files larger than this are refused unread.
 constexpr std::size_t max_image_file_bytes = 64u << 20;
 
-// Loads <data_folder><file_name> as a premultiplied RGBA texture, left bound
+// Loads data_path(folder, file_name) as a premultiplied RGBA texture, left bound
 // to GL_TEXTURE_2D. The file is read once into memory and decoded from there.
 // Name 0, with no GL name left behind, when the file is not a regular file,
 // is over max_image_file_bytes, cannot be decoded, has a side over
 // max_texture_side or GL_MAX_TEXTURE_SIZE, is a PNG whose image data would
 // inflate beyond its size, or when the GL reports an error for the upload.
-Texture load_texture(std::string_view file_name);
+Texture load_texture(std::string_view folder, std::string_view file_name);
 
 // c * a / 255, truncated: the premultiplication of one channel.
 inline std::uint8_t premultiply_channel(std::uint8_t c, std::uint8_t a)

@@ -129,11 +129,10 @@ TEST_F(DataFolderTest, TexturesLoadFromAFolderNamedOutsideAscii)
 {
     make("bin/data");
     std::filesystem::copy_file(game_data / "bullets.png", root / "bin" / "data" / "bullets.png");
-    std::string previous = data_folder;
-    data_folder = *first_existing_folder(candidates());
+    std::optional<std::string> folder = first_existing_folder(candidates());
+    ASSERT_TRUE(folder);
     FakeGl fake;
-    Texture texture = load_texture("bullets.png");
-    data_folder = previous;
+    Texture texture = load_texture(*folder, "bullets.png");
     EXPECT_NE(texture.handle.name, 0u);
     EXPECT_EQ(texture.width, 16);
     EXPECT_EQ(texture.height, 16);

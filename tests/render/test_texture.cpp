@@ -342,7 +342,7 @@ protected:
 TEST_F(TextureLoad, CallsInOrderWithTheirArguments)
 {
     write_file("data/a.png", examples_png());
-    Texture texture = load_texture("a.png");
+    Texture texture = load_texture("data/", "a.png");
     GLuint name = generated_name();
     ASSERT_NE(name, 0u);
 
@@ -366,7 +366,7 @@ TEST_F(TextureLoad, CallsInOrderWithTheirArguments)
 TEST_F(TextureLoad, PremultipliesTheWorkedExamples)
 {
     write_file("data/a.png", examples_png());
-    Texture texture = load_texture("a.png");
+    Texture texture = load_texture("data/", "a.png");
     EXPECT_EQ(uploaded_pixels(), stored_examples());
 }
 
@@ -382,7 +382,7 @@ TEST_F(TextureLoad, PremultipliesEveryValueUnderEveryAlphaRowsTopFirst)
     Png png{256, 256, 8, 6, {pixels.begin(), pixels.end()}};
     write_file("data/all.png", encode_png(png));
 
-    Texture texture = load_texture("all.png");
+    Texture texture = load_texture("data/", "all.png");
     ASSERT_EQ(fake.texture_uploads.size(), 1u);
     const auto& stored = fake.texture_uploads[0].pixels;
     ASSERT_EQ(stored.size(), pixels.size());
@@ -528,7 +528,7 @@ TEST_F(TextureLoad, DecodableFormatsLoadWithTheirPixels)
         SCOPED_TRACE(c.label);
         write_file("data/image", c.file);
         fake.clear_record();
-        Texture texture = load_texture("image");
+        Texture texture = load_texture("data/", "image");
         expect_loaded(texture, c.width, c.height);
         EXPECT_EQ(uploaded_pixels(), c.pixels);
     }
@@ -587,7 +587,7 @@ std::vector<UndecodableCase> undecodable_cases()
 TEST_F(TextureLoad, GameFontSheetLoads)
 {
     std::filesystem::copy_file(game_data / "font-8x8.png", "data/font-8x8.png");
-    Texture font = load_texture("font-8x8.png");
+    Texture font = load_texture("data/", "font-8x8.png");
     expect_loaded(font, 128, 48);
 }
 
@@ -597,7 +597,7 @@ TEST_F(TextureLoad, UndecodableFilesGiveNameZeroAndLeaveNoName)
         SCOPED_TRACE(c.label);
         write_file("data/bad.png", c.file);
         fake.clear_record();
-        Texture texture = load_texture("bad.png");
+        Texture texture = load_texture("data/", "bad.png");
         expect_nothing_left(texture);
         EXPECT_EQ(fake.calls.back(), (FakeGl::Call{"glDeleteTextures", {1, generated_name()}, {}}));
     }
@@ -622,7 +622,7 @@ TEST_F(TextureLoad, SidesUpTo8192PixelsAndTheGlLimitLoad)
                                                std::vector<std::uint16_t>(c.width * c.height, 7)}));
         fake.clear_record();
         fake.max_texture_size = c.gl_limit;
-        Texture texture = load_texture("big.png");
+        Texture texture = load_texture("data/", "big.png");
         if (c.loads)
             expect_loaded(texture, static_cast<std::int32_t>(c.width), static_cast<std::int32_t>(c.height));
         else
@@ -641,7 +641,7 @@ TEST_F(TextureLoad, UploadTheGlRefusesGivesNameZeroAndLeavesNoName)
         SCOPED_TRACE(error);
         fake.clear_record();
         fake.pending_errors = {error};
-        Texture texture = load_texture("a.png");
+        Texture texture = load_texture("data/", "a.png");
         EXPECT_EQ(texture.handle.name, 0u);
         EXPECT_EQ(texture.width, 0);
         EXPECT_EQ(texture.height, 0);
@@ -651,12 +651,12 @@ TEST_F(TextureLoad, UploadTheGlRefusesGivesNameZeroAndLeavesNoName)
         EXPECT_TRUE(fake.pending_errors.empty());
     }
     fake.clear_record();
-    expect_loaded(load_texture("a.png"), static_cast<std::int32_t>(example_count), 1);
+    expect_loaded(load_texture("data/", "a.png"), static_cast<std::int32_t>(example_count), 1);
 }
 
 TEST_F(TextureLoad, MissingFileGivesNameZeroAndLeavesNoName)
 {
-    Texture texture = load_texture("missing.png");
+    Texture texture = load_texture("data/", "missing.png");
     expect_nothing_left(texture);
 }
 
@@ -683,7 +683,7 @@ TEST_F(TextureLoad, WhatIsNotARegularFileGivesNameZero)
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         fake.clear_record();
-        Texture texture = load_texture(name);
+        Texture texture = load_texture("data/", name);
         expect_nothing_left(texture);
     }
 }
@@ -702,7 +702,7 @@ TEST_F(TextureLoad, FifoHoldingAnImageIsRefusedUnread)
                    encode_png({16385, 1, 8, 0, std::vector<std::uint16_t>(16385, 7)});
     ASSERT_EQ(write(writer, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
 
-    Texture texture = load_texture("stream.png");
+    Texture texture = load_texture("data/", "stream.png");
     expect_nothing_left(texture);
 
     Bytes left(stream.size() + 1, '\0');
@@ -715,7 +715,7 @@ TEST_F(TextureLoad, SymbolicLinkToAnImageLoads)
 {
     write_file("elsewhere/a.png", encode_png({1, 1, 8, 0, {9}}));
     std::filesystem::create_symlink(directory / "elsewhere/a.png", "data/a.png");
-    expect_loaded(load_texture("a.png"), 1, 1);
+    expect_loaded(load_texture("data/", "a.png"), 1, 1);
 }
 #endif
 
@@ -728,7 +728,7 @@ TEST_F(TextureLoad, FilesUpTo64MiBLoad)
         write_file("data/padded.png", encode_png({1, 1, 8, 0, {9}}));
         std::filesystem::resize_file("data/padded.png", size);
         fake.clear_record();
-        Texture texture = load_texture("padded.png");
+        Texture texture = load_texture("data/", "padded.png");
         if (size <= max_image_file_bytes)
             expect_loaded(texture, 1, 1);
         else
@@ -739,7 +739,7 @@ TEST_F(TextureLoad, FilesUpTo64MiBLoad)
 TEST_F(TextureLoad, NameWithANulByteOpensNoShorterName)
 {
     write_file("data/a.png", encode_png({1, 1, 8, 0, {9}}));
-    Texture texture = load_texture(std::string_view("a.png\0.bak", 10));
+    Texture texture = load_texture("data/", std::string_view("a.png\0.bak", 10));
     expect_nothing_left(texture);
 }
 
@@ -751,8 +751,8 @@ TEST_F(TextureLoad, NamesAreReadFromTheDataFolder)
     write_file("data/a.png", one_pixel(3));
     write_file("data/sub/a.png", one_pixel(4));
 
-    Texture font = load_texture("font-8x8.png");
-    Texture nested = load_texture("sub/a.png");
+    Texture font = load_texture("data/", "font-8x8.png");
+    Texture nested = load_texture("data/", "sub/a.png");
 
     ASSERT_EQ(fake.texture_uploads.size(), 2u);
     EXPECT_EQ(fake.texture_uploads[0].pixels, (std::vector<unsigned char>{2, 2, 2, 255}));
@@ -763,10 +763,10 @@ TEST_F(TextureLoad, TextureMovedOverAnotherDeletesTheOld)
 {
     write_file("data/a.png", encode_png({1, 1, 8, 0, {9}}));
     write_file("data/b.png", encode_png({2, 1, 8, 0, {9, 9}}));
-    Texture held = load_texture("a.png");
+    Texture held = load_texture("data/", "a.png");
     GLuint first = held.handle.name;
 
-    held = load_texture("b.png");
+    held = load_texture("data/", "b.png");
 
     EXPECT_NE(held.handle.name, first);
     EXPECT_EQ(held.width, 2);
