@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "app/gamepad.h"
 #include "base/check.h"
 #include "platform/display_loss.h"
+#include "platform/pad_state.h"
 
 #ifdef _WIN32
 #include <windows.h>
