@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "replay/replay.h"
+#include "replay/recording.h"
 #include "replay/verify.h"
+#include "replay/writer.h"
 #include "sim/digest.h"
 
 namespace {

@@ -2,7 +2,9 @@
 #include <string>
 
 #include "base/check.h"
-#include "replay/replay.h"
+#include "replay/compaction.h"
+#include "replay/cursor.h"
+#include "replay/recording.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "platform/gl_loader.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "replay/replay.h"
+#include "replay/cursor.h"
+#include "replay/recording.h"
+#include "replay/writer.h"
 #include "sim/digest.h"
 
 namespace {

@@ -11,12 +11,19 @@
 
 namespace {
 
+// The one line of the verdict on standard output; status 0 when the digests
+// agree (or the recording, cut short, holds none), 1 when they differ or the
+// file is not a good recording.
 int verify(const CommandLine& line)
 {
+    Verification result;
     std::string error;
-    int status = verify_recording(line.verify_file, error);
-    if (!error.empty()) print_error(error + "\n");
-    return status;
+    if (!verify_recording(line.verify_file, result, error)) {
+        print_error(line.verify_file + ": " + error + "\n");
+        return 1;
+    }
+    std::fputs(verification_line(line.verify_file, result).c_str(), stdout);
+    return result.passed() ? 0 : 1;
 }
 
 int run(const CommandLine& line)

@@ -8,7 +8,8 @@
 #include "gl/gl_functions.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "replay/replay.h"
+#include "replay/cursor.h"
+#include "replay/writer.h"
 #include "sim/world.h"
 
 namespace {

@@ -1,18 +1,34 @@
-// Verifying a recording without a window: its ticks as fast as they run, the world's digest against the recorded one.
+// Verifying a recording without a window: its ticks as fast as they run, its digest against the recorded one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "replay/replay.h"
+#include "replay/recording.h"
 #include "sim/world.h"
 
 // A freshly set-up world played through every recorded tick.
 void play_recording(GameState& world, const Recording& recording);
 
-// Prints one line on standard output: the file, its ticks, the digest of
-// the world after them, the time they took, and whether the digest equals
-// the recorded one. Returns the exit status: 0 when it does, or when the
-// recording was cut short and holds none; 1 when it differs, or when the file
-// is not a good recording: then nothing is printed and error holds the line
-// to print, "FILE: what is wrong".
-int verify_recording(const std::string& path, std::string& error);
+// What playing a recording through gave.
+struct Verification {
+    std::uint64_t ticks = 0;
+    std::uint64_t digest = 0;           // of the world after the last tick
+    double seconds = 0.0;               // the ticks and the digest took
+    bool complete = false;              // the recording holds a digest: it was not cut short
+    std::uint64_t recorded_digest = 0;  // when complete
+    std::string recorded_by;            // the version of the game that wrote it
+
+    // The digests agree, or the recording was cut short and holds none.
+    bool passed() const { return !complete || digest == recorded_digest; }
+};
+
+// Reads and checks the recording at path (UTF-8), then plays it. False
+// with error set, as load_recording sets it, when the file is not a good
+// recording.
+bool verify_recording(const std::string& path, Verification& result, std::string& error);
+
+// The line --verify prints, newline included: the file, its ticks, the
+// digest of the world after them, the time they took, and whether the digest
+// equals the recorded one.
+std::string verification_line(const std::string& path, const Verification& result);

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "base/version.h"
-#include "replay/replay.h"
+#include "replay/compaction.h"
+#include "replay/cursor.h"
+#include "replay/recording.h"
 #include "replay/verify.h"
+#include "replay/writer.h"
 #include "sim/digest.h"
 #include "support/alloc_counter.h"
 #include "support/pilot.h"
@@ -605,7 +608,7 @@ TEST_F(ReplayFiles, PlayingARecordingRebuildsTheWorld)
     }
 }
 
-TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
+TEST_F(ReplayFiles, VerifyGivesOneLineAndTellsWhetherTheDigestsAgree)
 {
     PilotGame game(5u, 400);
     const std::uint64_t digest = world_digest(game.world);
@@ -630,30 +633,33 @@ TEST_F(ReplayFiles, VerifyPrintsOneLineAndTellsWhetherTheDigestsAgree)
         {seconds, 0, "equals the recorded digest"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        Verification result;
         std::string error;
-        int status = verify_recording(c.file, error);
-        std::string line = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, c.status) << c.file;
+        ASSERT_TRUE(verify_recording(c.file, result, error)) << error;
+        std::string line = verification_line(c.file, result);
+        EXPECT_EQ(result.passed() ? 0 : 1, c.status) << c.file;
         EXPECT_EQ(error, "");
         EXPECT_EQ(line.rfind(c.file + ": 400 ticks, digest " + digest_text + ", ", 0), 0u) << line;
         EXPECT_NE(line.find(c.verdict), std::string::npos) << line;
         EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
     }
+    Verification other_result;
+    std::string error;
+    ASSERT_TRUE(verify_recording(other, other_result, error));
+    EXPECT_NE(verification_line(other, other_result).find("(recorded by shieldfall " + std::string(game_version) + ")"),
+              std::string::npos);
 
     // Cut short: the blocks before, and no digest to compare with.
     std::string cut = write_file("cut.sfr.partial", per_second.substr(0, per_second.size() - 30));
-    testing::internal::CaptureStdout();
-    std::string error;
-    EXPECT_EQ(verify_recording(cut, error), 0);
-    std::string line = testing::internal::GetCapturedStdout();
+    Verification result;
+    ASSERT_TRUE(verify_recording(cut, result, error)) << error;
+    EXPECT_TRUE(result.passed());
+    std::string line = verification_line(cut, result);
     EXPECT_EQ(line.rfind(cut + ": 360 ticks, digest ", 0), 0u) << line;
     EXPECT_NE(line.find("cut short, no recorded digest to compare with"), std::string::npos) << line;
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(verify_recording(path("missing.sfr"), error), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(error, path("missing.sfr") + ": cannot open: no such file");
+    EXPECT_FALSE(verify_recording(path("missing.sfr"), result, error));
+    EXPECT_EQ(error, "cannot open: no such file");
 }
 
 // Compacting any good recording, whatever its blocks: the same header, the

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "replay/replay.h"
+#include "replay/writer.h"
 #include "sim/digest.h"
 #include "support/pilot.h"
 
