@@ -1,8 +1,7 @@
-// The main loop: clock, ticks with the held or recorded controls, statistics, drawing, swap, the wait for the next frame.
+// The frames: ticks with the held or recorded controls, the picture; the desktop's swap and wait.
 #include "app/main_loop.h"
 
 #include "app/controls.h"
-#include "app/frame_clock.h"
 #include "app/frame_pacing.h"
 #include "app/render_resources.h"
 #include "gl/gl_functions.h"
@@ -56,26 +55,40 @@ void wait_while_iconified(double interval)
 
 } // namespace
 
+void start_frames(FrameLoop& loop, double now)
+{
+    loop.clock.start(now);
+}
+
+void run_frame(FrameLoop& loop, double now)
+{
+    loop.clock.advance(now, [&] { tick(loop.world, loop.inputs); });
+    draw_render_frame(loop.world, loop.clock.stats(), loop.render);
+}
+
+bool game_asks_to_end(const FrameLoop& loop)
+{
+    return window_get_key(KEY_ESCAPE) != 0 || replay_over(loop.inputs);
+}
+
 void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
 {
-    FrameClock clock;
-    clock.start(window_get_time());
+    FrameLoop loop{world, render, inputs, {}};
+    start_frames(loop, window_get_time());
     FramePacer pacer = screen_pacer();
     bool running = true;
     do {
         if (window_iconified()) {
             // Simulated time stands still while no one can see it.
             wait_while_iconified(pacer.interval);
-            clock.resume(window_get_time());
+            loop.clock.resume(window_get_time());
             pacer = screen_pacer();
         } else {
-            clock.advance(window_get_time(), [&] { tick(world, inputs); });
-            draw_render_frame(world, clock.stats(), render);
+            run_frame(loop, window_get_time());
             window_swap_buffers();
             wait_out_frame(pacer);
         }
-        running = window_is_open() && window_get_key(KEY_ESCAPE) == 0 && stop_signal() == 0 &&
-                  !replay_over(inputs);
+        running = window_is_open() && stop_signal() == 0 && !game_asks_to_end(loop);
         CHECK_GL_NO_ERROR();
     } while (running);
 }

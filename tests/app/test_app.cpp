@@ -18,6 +18,11 @@
 #include <stb_image_write.h>
 
 #include "app/app.h"
+#include "app/main_loop.h"
+#include "replay/cursor.h"
+#include "replay/recording.h"
+#include "replay/writer.h"
+#include "sim/digest.h"
 #include "sim/world.h"
 #include "support/fake_gl.h"
 #include "support/readback.h"
@@ -362,6 +367,51 @@ TEST_F(RenderSetUpTest, FramesDrawTheDebugBufferLastAndShutdownDeletesEverything
     EXPECT_TRUE(fake.live_textures.empty());
     EXPECT_TRUE(fake.live_buffers.empty());
     EXPECT_EQ(fake.bad_deletes, 0);
+}
+
+// The one frame the desktop loop (and a browser's) calls: the ticks the clock
+// owes with the recorded controls, then one picture, and no waiting.
+TEST_F(RenderSetUpTest, AFrameRunsTheTicksOwedThenDrawsOnePicture)
+{
+    const std::vector<InputBits> inputs = {input_fire, input_left, input_up, input_up | input_fire, 0,
+                                           input_right, input_down, input_fire, input_left, input_up};
+    ReplayWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open("frames.sfr", error)) << error;
+    for (InputBits input : inputs) writer.add(input);
+    ASSERT_TRUE(writer.finish(0, error)) << error;
+    Recording recording;
+    ASSERT_TRUE(load_recording("frames.sfr", recording, error)) << error;
+
+    GameSession session;
+    ASSERT_TRUE(session.ready());
+    ReplayCursor cursor(recording);
+    FrameLoop loop{session.world, *session.resources.render, {.replay = &cursor, .recording = nullptr}, {}};
+    GameState expected = session.world;
+    start_frames(loop, 100.0);
+
+    // First 3.5 ticks' time is owed: four ticks run and the clock is half a
+    // tick ahead; a frame that owes nothing still draws; past the recording's
+    // end no tick runs.
+    const struct {
+        double at;
+        std::size_t ticks_then;
+    } frames[] = {{100.0 + 3.5 / 60.0, 4}, {100.0 + 4.2 / 60.0, 5}, {100.0 + 4.5 / 60.0, 5},
+                  {100.0 + 8.8 / 60.0, 9}, {101.0, 10}};
+    std::size_t ticked = 0;
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(testing::Message() << "frame at " << frame.at);
+        fake.clear_record();
+        run_frame(loop, frame.at);
+        for (; ticked < frame.ticks_then; ++ticked) expected.tick(inputs[ticked]);
+        EXPECT_EQ(session.world, expected);
+        EXPECT_EQ(cursor.played, frame.ticks_then);
+        EXPECT_EQ(fake.count("glClear"), 1u);
+        EXPECT_EQ(recorded_draws(fake).size(), 5u);
+    }
+    // The recording's last tick has run: the game asks to end.
+    EXPECT_TRUE(game_asks_to_end(loop));
+    EXPECT_EQ(world_digest(session.world), world_digest(expected));
 }
 
 } // namespace
