@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -84,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_input(folder, data, size);
     FakeGl fake;
     {
-        Texture texture = load_texture(folder.path, input_name);
-        if (texture.handle.name != 0)
-            check_loaded(fake, texture);
+        std::optional<Texture> texture = load_texture(folder.path, input_name);
+        if (texture)
+            check_loaded(fake, *texture);
         else
             CHECK(fake.texture_uploads.empty());
     }

@@ -1,6 +1,10 @@
 // The program: opening the window, the fixed GL state, the run between start-up and shutdown.
 #pragma once
 
+// Errors: the application is where failures are told: each is printed where
+// it is found, a line at a time, through print_error (platform/error_output.h),
+// and ends the run with its exit status (run_game, main).
+
 #include "app/options.h"
 #include "app/render_resources.h"
 #include "sim/world.h"

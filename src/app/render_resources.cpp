@@ -26,13 +26,14 @@ void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
 bool load_buffer_texture(SpriteBuffer& buffer, std::string_view folder, std::string_view file_name,
                          TexelExtent needed)
 {
-    buffer.texture = load_texture(folder, file_name);
-    const Texture& texture = buffer.texture;
     std::string path = data_path(folder, file_name);
-    if (texture.handle.name == 0) {
+    std::optional<Texture> loaded = load_texture(folder, file_name);
+    if (!loaded) {
         print_error("Couldn't load " + path + ".\n");
         return false;
     }
+    buffer.texture = std::move(*loaded);
+    const Texture& texture = buffer.texture;
     if (texture.width < needed.width || texture.height < needed.height) {
         print_error(path + " is " + std::to_string(texture.width) + " x " + std::to_string(texture.height) +
                     "; it must be at least " + std::to_string(needed.width) + " x " +

@@ -1,5 +1,10 @@
-// Always-on assertions for the game's internal invariants.
+// Always-on assertions for the game's internal invariants; how the base layer reports failures.
 #pragma once
+
+// Errors: a broken invariant stops the program (CHECK, below). A call of the
+// base layer that can fail says so in what it returns and prints nothing: an
+// empty std::optional where there is one way to fail, an enum class naming
+// what failed where there are more; the caller words the message.
 
 // Internal invariants. Unlike <cassert> these stay active in every build:
 // a broken invariant must stop the game, not draw garbage.

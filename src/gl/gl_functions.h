@@ -1,6 +1,10 @@
 // The OpenGL 1.5 entry-point table: types, constants, the table itself, GL name handles and the version test.
 #pragma once
 
+// Errors: a GL error is a broken invariant of the game's own and stops it
+// (CHECK_GL_NO_ERROR); the one question answered with a value is whether the
+// context will do (gl_version_supported).
+
 #include <cstddef>
 
 #include "base/check.h"

@@ -3,6 +3,12 @@
 
 // A thin layer over GLFW 3.
 
+// Errors: a call of the platform layer that can fail returns false (or, when
+// it looks something up, an empty std::optional; the GL loader counts what it
+// did not find) and prints nothing: the application says what failed, through
+// print_error (error_output.h). The one exception is the lost display, whose
+// handler writes its line and ends the process, as nothing else can run then.
+
 struct PadState;
 
 // Keys, by the window library's key codes.

@@ -1,6 +1,10 @@
 // Composition of one frame: the world into the four sprite buffers, the HUD, the draw calls.
 #pragma once
 
+// Errors: what the render layer cannot make comes back empty (load_texture's
+// std::nullopt), and nothing here prints; a GL error is a broken invariant
+// (CHECK_GL_NO_ERROR).
+
 #include <limits>
 #include <string_view>
 

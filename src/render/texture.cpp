@@ -68,10 +68,8 @@ void delete_texture_name(GLuint name)
     gl.glDeleteTextures(1, &name);
 }
 
-Texture load_texture(std::string_view folder, std::string_view file_name)
+std::optional<Texture> load_texture(std::string_view folder, std::string_view file_name)
 {
-    Texture result;
-
     // Owned from the moment it exists, so every way out deletes it unless
     // it has been handed to the result.
     TextureHandle generated;
@@ -86,20 +84,17 @@ Texture load_texture(std::string_view folder, std::string_view file_name)
 
     // Read once: the size is checked in the same bytes that are decoded.
     std::optional<std::vector<std::uint8_t>> file = read_regular_file(data_path(folder, file_name), max_image_file_bytes);
-    if (!file) return result;
+    if (!file) return std::nullopt;
     int width = 0;
     int height = 0;
     Pixels pixels = decode_rgba(*file, std::min<long long>(gl_max_side, max_texture_side), width, height);
     file.reset();
-    if (!pixels) return result;
+    if (!pixels) return std::nullopt;
 
     premultiply(pixels.get(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(GL_RGBA8), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                     pixels.get());
     // The GL may still refuse the pixels, out of memory for one: a failed load.
-    if (gl.glGetError() != GL_NO_ERROR) return result;
-    result.handle = static_cast<TextureHandle&&>(generated);
-    result.width = width;
-    result.height = height;
-    return result;
+    if (gl.glGetError() != GL_NO_ERROR) return std::nullopt;
+    return Texture{static_cast<TextureHandle&&>(generated), width, height};
 }

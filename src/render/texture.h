@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,8 @@
 void delete_texture_name(GLuint name);
 using TextureHandle = GlNameHandle<delete_texture_name>;
 
-// A GL texture with premultiplied RGBA texels and its size in pixels.
-// Valid when handle.name != 0; width and height are set only then.
+// A GL texture with premultiplied RGBA texels and its size in pixels; none
+// (name 0, no size) in a buffer that has not been given one.
 struct Texture {
     TextureHandle handle;
     std::int32_t width = 0;
@@ -32,11 +33,11 @@ constexpr std::size_t max_image_file_bytes = 64u << 20;
 
 // Loads data_path(folder, file_name) as a premultiplied RGBA texture, left bound
 // to GL_TEXTURE_2D. The file is read once into memory and decoded from there.
-// Name 0, with no GL name left behind, when the file is not a regular file,
+// None, with no GL name left behind, when the file is not a regular file,
 // is over max_image_file_bytes, cannot be decoded, has a side over
 // max_texture_side or GL_MAX_TEXTURE_SIZE, is a PNG whose image data would
 // inflate beyond its size, or when the GL reports an error for the upload.
-Texture load_texture(std::string_view folder, std::string_view file_name);
+std::optional<Texture> load_texture(std::string_view folder, std::string_view file_name);
 
 // c * a / 255, truncated: the premultiplication of one channel.
 inline std::uint8_t premultiply_channel(std::uint8_t c, std::uint8_t a)

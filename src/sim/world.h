@@ -1,6 +1,9 @@
 // The simulated world: its record, its set-up and the order of one tick.
 #pragma once
 
+// Errors: the simulation has none to report. A tick cannot fail; a broken
+// invariant is a CHECK (base/check.h) and stops the program.
+
 #include <vector>
 
 #include "sim/entities.h"

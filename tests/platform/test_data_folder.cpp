@@ -132,10 +132,11 @@ TEST_F(DataFolderTest, TexturesLoadFromAFolderNamedOutsideAscii)
     std::optional<std::string> folder = first_existing_folder(candidates());
     ASSERT_TRUE(folder);
     FakeGl fake;
-    Texture texture = load_texture(*folder, "bullets.png");
-    EXPECT_NE(texture.handle.name, 0u);
-    EXPECT_EQ(texture.width, 16);
-    EXPECT_EQ(texture.height, 16);
+    std::optional<Texture> texture = load_texture(*folder, "bullets.png");
+    ASSERT_TRUE(texture.has_value());
+    EXPECT_NE(texture->handle.name, 0u);
+    EXPECT_EQ(texture->width, 16);
+    EXPECT_EQ(texture->height, 16);
 }
 
 } // namespace

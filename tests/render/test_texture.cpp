@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -316,8 +317,10 @@ protected:
         return Bytes(pixels.begin(), pixels.end());
     }
 
-    void expect_loaded(const Texture& texture, std::int32_t width, std::int32_t height) const
+    void expect_loaded(const std::optional<Texture>& loaded, std::int32_t width, std::int32_t height) const
     {
+        ASSERT_TRUE(loaded.has_value());
+        const Texture& texture = *loaded;
         EXPECT_NE(texture.handle.name, 0u);
         EXPECT_EQ(texture.handle.name, generated_name());
         EXPECT_EQ(texture.width, width);
@@ -327,11 +330,9 @@ protected:
         EXPECT_EQ(fake.count("glDeleteTextures"), 0u);
     }
 
-    void expect_nothing_left(const Texture& texture) const
+    void expect_nothing_left(const std::optional<Texture>& texture) const
     {
-        EXPECT_EQ(texture.handle.name, 0u);
-        EXPECT_EQ(texture.width, 0);
-        EXPECT_EQ(texture.height, 0);
+        EXPECT_FALSE(texture.has_value());
         EXPECT_EQ(fake.count("glGenTextures"), 1u);
         EXPECT_EQ(fake.count("glTexImage2D"), 0u);
         EXPECT_TRUE(fake.live_textures.empty());
@@ -342,7 +343,7 @@ protected:
 TEST_F(TextureLoad, CallsInOrderWithTheirArguments)
 {
     write_file("data/a.png", examples_png());
-    Texture texture = load_texture("data/", "a.png");
+    std::optional<Texture> texture = load_texture("data/", "a.png");
     GLuint name = generated_name();
     ASSERT_NE(name, 0u);
 
@@ -366,7 +367,7 @@ TEST_F(TextureLoad, CallsInOrderWithTheirArguments)
 TEST_F(TextureLoad, PremultipliesTheWorkedExamples)
 {
     write_file("data/a.png", examples_png());
-    Texture texture = load_texture("data/", "a.png");
+    std::optional<Texture> texture = load_texture("data/", "a.png");
     EXPECT_EQ(uploaded_pixels(), stored_examples());
 }
 
@@ -382,7 +383,7 @@ TEST_F(TextureLoad, PremultipliesEveryValueUnderEveryAlphaRowsTopFirst)
     Png png{256, 256, 8, 6, {pixels.begin(), pixels.end()}};
     write_file("data/all.png", encode_png(png));
 
-    Texture texture = load_texture("data/", "all.png");
+    std::optional<Texture> texture = load_texture("data/", "all.png");
     ASSERT_EQ(fake.texture_uploads.size(), 1u);
     const auto& stored = fake.texture_uploads[0].pixels;
     ASSERT_EQ(stored.size(), pixels.size());
@@ -528,7 +529,7 @@ TEST_F(TextureLoad, DecodableFormatsLoadWithTheirPixels)
         SCOPED_TRACE(c.label);
         write_file("data/image", c.file);
         fake.clear_record();
-        Texture texture = load_texture("data/", "image");
+        std::optional<Texture> texture = load_texture("data/", "image");
         expect_loaded(texture, c.width, c.height);
         EXPECT_EQ(uploaded_pixels(), c.pixels);
     }
@@ -587,17 +588,17 @@ std::vector<UndecodableCase> undecodable_cases()
 TEST_F(TextureLoad, GameFontSheetLoads)
 {
     std::filesystem::copy_file(game_data / "font-8x8.png", "data/font-8x8.png");
-    Texture font = load_texture("data/", "font-8x8.png");
+    std::optional<Texture> font = load_texture("data/", "font-8x8.png");
     expect_loaded(font, 128, 48);
 }
 
-TEST_F(TextureLoad, UndecodableFilesGiveNameZeroAndLeaveNoName)
+TEST_F(TextureLoad, UndecodableFilesGiveNoTextureAndLeaveNoName)
 {
     for (const UndecodableCase& c : undecodable_cases()) {
         SCOPED_TRACE(c.label);
         write_file("data/bad.png", c.file);
         fake.clear_record();
-        Texture texture = load_texture("data/", "bad.png");
+        std::optional<Texture> texture = load_texture("data/", "bad.png");
         expect_nothing_left(texture);
         EXPECT_EQ(fake.calls.back(), (FakeGl::Call{"glDeleteTextures", {1, generated_name()}, {}}));
     }
@@ -622,7 +623,7 @@ TEST_F(TextureLoad, SidesUpTo8192PixelsAndTheGlLimitLoad)
                                                std::vector<std::uint16_t>(c.width * c.height, 7)}));
         fake.clear_record();
         fake.max_texture_size = c.gl_limit;
-        Texture texture = load_texture("data/", "big.png");
+        std::optional<Texture> texture = load_texture("data/", "big.png");
         if (c.loads)
             expect_loaded(texture, static_cast<std::int32_t>(c.width), static_cast<std::int32_t>(c.height));
         else
@@ -632,7 +633,7 @@ TEST_F(TextureLoad, SidesUpTo8192PixelsAndTheGlLimitLoad)
 
 // The GL may still refuse the pixels it is given, out of memory for one: the
 // load fails like any other, and the error is taken with it.
-TEST_F(TextureLoad, UploadTheGlRefusesGivesNameZeroAndLeavesNoName)
+TEST_F(TextureLoad, UploadTheGlRefusesGivesNoTextureAndLeavesNoName)
 {
     constexpr GLenum gl_invalid_value = 0x0501;
     constexpr GLenum gl_out_of_memory = 0x0505;
@@ -641,10 +642,8 @@ TEST_F(TextureLoad, UploadTheGlRefusesGivesNameZeroAndLeavesNoName)
         SCOPED_TRACE(error);
         fake.clear_record();
         fake.pending_errors = {error};
-        Texture texture = load_texture("data/", "a.png");
-        EXPECT_EQ(texture.handle.name, 0u);
-        EXPECT_EQ(texture.width, 0);
-        EXPECT_EQ(texture.height, 0);
+        std::optional<Texture> texture = load_texture("data/", "a.png");
+        EXPECT_FALSE(texture.has_value());
         EXPECT_EQ(fake.texture_uploads.size(), 1u);
         EXPECT_TRUE(fake.live_textures.empty());
         EXPECT_EQ(fake.calls.back(), (FakeGl::Call{"glDeleteTextures", {1, generated_name()}, {}}));
@@ -654,16 +653,16 @@ TEST_F(TextureLoad, UploadTheGlRefusesGivesNameZeroAndLeavesNoName)
     expect_loaded(load_texture("data/", "a.png"), static_cast<std::int32_t>(example_count), 1);
 }
 
-TEST_F(TextureLoad, MissingFileGivesNameZeroAndLeavesNoName)
+TEST_F(TextureLoad, MissingFileGivesNoTextureAndLeavesNoName)
 {
-    Texture texture = load_texture("data/", "missing.png");
+    std::optional<Texture> texture = load_texture("data/", "missing.png");
     expect_nothing_left(texture);
 }
 
 // Only a regular file is read. Anything else in its place is refused before
 // a byte of it is read, and at once: opening a FIFO without a writer would
 // otherwise wait for one forever.
-TEST_F(TextureLoad, WhatIsNotARegularFileGivesNameZero)
+TEST_F(TextureLoad, WhatIsNotARegularFileGivesNoTexture)
 {
     std::filesystem::create_directory("data/folder.png");
     std::vector<std::string> names = {"folder.png"};
@@ -683,7 +682,7 @@ TEST_F(TextureLoad, WhatIsNotARegularFileGivesNameZero)
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         fake.clear_record();
-        Texture texture = load_texture("data/", name);
+        std::optional<Texture> texture = load_texture("data/", name);
         expect_nothing_left(texture);
     }
 }
@@ -702,7 +701,7 @@ TEST_F(TextureLoad, FifoHoldingAnImageIsRefusedUnread)
                    encode_png({16385, 1, 8, 0, std::vector<std::uint16_t>(16385, 7)});
     ASSERT_EQ(write(writer, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
 
-    Texture texture = load_texture("data/", "stream.png");
+    std::optional<Texture> texture = load_texture("data/", "stream.png");
     expect_nothing_left(texture);
 
     Bytes left(stream.size() + 1, '\0');
@@ -728,7 +727,7 @@ TEST_F(TextureLoad, FilesUpTo64MiBLoad)
         write_file("data/padded.png", encode_png({1, 1, 8, 0, {9}}));
         std::filesystem::resize_file("data/padded.png", size);
         fake.clear_record();
-        Texture texture = load_texture("data/", "padded.png");
+        std::optional<Texture> texture = load_texture("data/", "padded.png");
         if (size <= max_image_file_bytes)
             expect_loaded(texture, 1, 1);
         else
@@ -739,7 +738,7 @@ TEST_F(TextureLoad, FilesUpTo64MiBLoad)
 TEST_F(TextureLoad, NameWithANulByteOpensNoShorterName)
 {
     write_file("data/a.png", encode_png({1, 1, 8, 0, {9}}));
-    Texture texture = load_texture("data/", std::string_view("a.png\0.bak", 10));
+    std::optional<Texture> texture = load_texture("data/", std::string_view("a.png\0.bak", 10));
     expect_nothing_left(texture);
 }
 
@@ -751,8 +750,8 @@ TEST_F(TextureLoad, NamesAreReadFromTheDataFolder)
     write_file("data/a.png", one_pixel(3));
     write_file("data/sub/a.png", one_pixel(4));
 
-    Texture font = load_texture("data/", "font-8x8.png");
-    Texture nested = load_texture("data/", "sub/a.png");
+    std::optional<Texture> font = load_texture("data/", "font-8x8.png");
+    std::optional<Texture> nested = load_texture("data/", "sub/a.png");
 
     ASSERT_EQ(fake.texture_uploads.size(), 2u);
     EXPECT_EQ(fake.texture_uploads[0].pixels, (std::vector<unsigned char>{2, 2, 2, 255}));
@@ -763,10 +762,10 @@ TEST_F(TextureLoad, TextureMovedOverAnotherDeletesTheOld)
 {
     write_file("data/a.png", encode_png({1, 1, 8, 0, {9}}));
     write_file("data/b.png", encode_png({2, 1, 8, 0, {9, 9}}));
-    Texture held = load_texture("data/", "a.png");
+    Texture held = load_texture("data/", "a.png").value();
     GLuint first = held.handle.name;
 
-    held = load_texture("data/", "b.png");
+    held = load_texture("data/", "b.png").value();
 
     EXPECT_NE(held.handle.name, first);
     EXPECT_EQ(held.width, 2);
