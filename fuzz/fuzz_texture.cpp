@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 
 #include <stb_image.h>
 
 #include "base/check.h"
+#include "base/native_path.h"
 #include "render/texture.h"
 #include "support/fake_gl.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -35,18 +36,10 @@ bool too_large(const std::uint8_t* data, std::size_t size)
 
 // A temporary folder that load_texture reads the input from. Removed at exit.
 struct DataFolder {
-    std::filesystem::path root;
-    std::string path;  // as load_texture takes it: ending in '/'
+    TempFolder folder{"fuzz_texture."};
+    std::string path = utf8_path(folder.path) + "/";  // as load_texture takes it
 
-    DataFolder()
-    {
-        std::random_device random;
-        do {
-            root = std::filesystem::temp_directory_path() / ("fuzz_texture." + std::to_string(random()));
-        } while (!std::filesystem::create_directory(root));
-        path = root.string() + "/";
-    }
-    ~DataFolder() { std::filesystem::remove_all(root); }
+    DataFolder() { CHECK(!folder.path.empty()); }
 };
 
 void write_input(const DataFolder& folder, const std::uint8_t* data, std::size_t size)

@@ -6,16 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
-
-// Test images are written by the test itself; the writer is compiled here,
-// private to this file.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 #include "app/app.h"
 #include "app/main_loop.h"
@@ -25,7 +18,9 @@
 #include "sim/digest.h"
 #include "sim/world.h"
 #include "support/fake_gl.h"
+#include "support/png_writer.h"
 #include "support/readback.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -129,35 +124,30 @@ constexpr ImageFile images[] = {{"debug.png", 3, 5},
                                 {"bullets.png", 14, 13},
                                 {"font-8x8.png", 128, 48}};
 
-void write_png(const std::filesystem::path& path, int width, int height)
+void write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height)
 {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
-    ASSERT_NE(stbi_write_png(path.string().c_str(), width, height, 4, pixels.data(), width * 4), 0);
+    std::vector<std::uint16_t> samples(std::size_t{width} * height * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 7);
+    std::string file = encode_png({width, height, 8, 6, samples});
+    std::ofstream out(path, std::ios::binary);
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    ASSERT_TRUE(out.good()) << path;
 }
 
 // Runs in a folder of its own whose data/ holds five small images.
 struct RenderSetUpTest : testing::Test {
-    std::filesystem::path previous_dir = std::filesystem::current_path();
-    std::filesystem::path dir;
+    TempFolder folder{"shieldfall-set-up-"};
+    std::filesystem::path dir = folder.path;
+    WorkingFolder working{dir};
     FakeGl fake;
 
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("shieldfall_") + testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir / "data");
         write_images();
-        std::filesystem::current_path(dir);
     }
 
-    void TearDown() override
-    {
-        release_debug_sprites();
-        std::filesystem::current_path(previous_dir);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { release_debug_sprites(); }
 
     void write_images()
     {

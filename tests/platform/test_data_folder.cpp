@@ -3,7 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "platform/data_folder.h"
 #include "render/texture.h"
 #include "support/fake_gl.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,30 +21,21 @@ namespace {
 // The root's name has a space and letters outside ASCII, as a player's
 // folder may.
 struct DataFolderTest : testing::Test {
-    std::filesystem::path previous_dir = std::filesystem::current_path();
     std::filesystem::path game_data = std::filesystem::absolute(SHIELDFALL_SOURCE_DIR "/data");
-    std::filesystem::path root;
+    TempFolder folder{"shieldfall Spielstände ü "};
+    std::filesystem::path root = folder.path;
+    std::optional<WorkingFolder> working;
     std::string bin;
     std::string installed;
 
     void SetUp() override
     {
-        std::random_device random;
-        do {
-            root = std::filesystem::temp_directory_path() /
-                   native_path("shieldfall Spielstände ü " + std::to_string(random()));
-        } while (!std::filesystem::create_directory(root));
+        ASSERT_FALSE(root.empty());
         std::filesystem::create_directories(root / "work");
         std::filesystem::create_directories(root / "bin");
-        std::filesystem::current_path(root / "work");
+        working.emplace(root / "work");
         bin = utf8_path(root / "bin");
         installed = utf8_path(root / "prefix" / "data");
-    }
-
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous_dir);
-        std::filesystem::remove_all(root);
     }
 
     std::vector<std::string> candidates() const

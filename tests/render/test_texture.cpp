@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,136 +23,12 @@
 #include "render/texture.h"
 #include "support/fake_gl.h"
 #include "support/png_writer.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using Bytes = std::string;
 using Rgba = std::array<std::uint8_t, 4>;
-
-// A minimal PNG writer, so the tests can make the variants the game's own
-// images never use: any colour type and bit depth, a palette, Adam7, image
-// data in stored deflate blocks at known offsets.
-
-// A zlib stream of stored (uncompressed) deflate blocks.
-Bytes zlib_stored(std::string_view raw)
-{
-    Bytes out = "\x78\x01";
-    std::size_t pos = 0;
-    do {
-        std::size_t length = std::min<std::size_t>(raw.size() - pos, 65535);
-        bool last = pos + length == raw.size();
-        out += static_cast<char>(last ? 1 : 0);
-        out += static_cast<char>(length & 0xffu);
-        out += static_cast<char>(length >> 8);
-        out += static_cast<char>(~length & 0xffu);
-        out += static_cast<char>((~length >> 8) & 0xffu);
-        out += raw.substr(pos, length);
-        pos += length;
-    } while (pos < raw.size());
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (unsigned char byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    put_u32(out, (b << 16) | a);
-    return out;
-}
-
-struct Png {
-    std::uint32_t width;
-    std::uint32_t height;
-    int bit_depth;   // 1, 2, 4, 8 or 16 for the samples written
-    int color_type;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
-    std::vector<std::uint16_t> samples;  // row by row, pixel by pixel
-    bool interlaced = false;
-    Bytes palette = {};       // PLTE contents
-    Bytes transparency = {};  // tRNS contents
-    std::size_t extra_data = 0;  // zero bytes after the scanlines, which the decoder ignores
-    std::size_t idat_size = 0;   // bytes of image data per IDAT chunk; 0: all in one
-    bool apple_cgbi = false;     // a CgBI chunk first, and raw deflate data without zlib's wrapping
-};
-
-int channels_of(int color_type)
-{
-    switch (color_type) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
-    }
-}
-
-struct Pass {
-    std::uint32_t x0, y0, dx, dy;
-};
-constexpr Pass whole_image[] = {{0, 0, 1, 1}};
-constexpr Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-
-// One row of a pass: samples of fewer than 8 bits packed from the high bit
-// down, the row padded to whole bytes.
-struct RowWriter {
-    Bytes& raw;
-    int bit_depth;
-    int bits_used = 8;
-
-    void put(std::uint16_t sample)
-    {
-        if (bit_depth == 16) raw += static_cast<char>(sample >> 8);
-        if (bit_depth >= 8) {
-            raw += static_cast<char>(sample & 0xffu);
-            return;
-        }
-        if (bits_used == 8) {
-            raw += '\0';
-            bits_used = 0;
-        }
-        bits_used += bit_depth;
-        raw.back() = static_cast<char>(raw.back() | sample << (8 - bits_used));
-    }
-};
-
-// Scanlines with filter 0, pass by pass; a pass without pixels has none.
-Bytes scanlines(const Png& png)
-{
-    auto channels = static_cast<std::uint32_t>(channels_of(png.color_type));
-    std::span<const Pass> passes = png.interlaced ? std::span<const Pass>(adam7) : whole_image;
-    Bytes raw;
-    for (const Pass& pass : passes) {
-        for (std::uint32_t y = pass.y0; y < png.height && pass.x0 < png.width; y += pass.dy) {
-            raw += '\0';
-            RowWriter row{raw, png.bit_depth};
-            for (std::uint32_t x = pass.x0; x < png.width; x += pass.dx)
-                for (std::uint32_t c = 0; c < channels; ++c)
-                    row.put(png.samples[(y * png.width + x) * channels + c]);
-        }
-    }
-    return raw;
-}
-
-// What Apple's tools put first in the PNGs of an iPhone app: a flag that
-// the image data is raw deflate.
-Bytes cgbi_chunk()
-{
-    Bytes chunk;
-    put_chunk(chunk, "CgBI", Bytes("\x50\x00\x20\x02", 4));
-    return chunk;
-}
-
-Bytes encode_png(const Png& png)
-{
-    Bytes out(png_signature);
-    put_chunk(out, "IHDR", png_header(png.width, png.height, png.bit_depth, png.color_type, png.interlaced));
-    if (!png.palette.empty()) put_chunk(out, "PLTE", png.palette);
-    if (!png.transparency.empty()) put_chunk(out, "tRNS", png.transparency);
-    Bytes data = zlib_stored(scanlines(png) + Bytes(png.extra_data, '\0'));
-    if (png.apple_cgbi) data = data.substr(2, data.size() - 6);
-    std::size_t piece = png.idat_size == 0 ? data.size() : png.idat_size;
-    for (std::size_t pos = 0; pos < data.size(); pos += piece) put_chunk(out, "IDAT", data.substr(pos, piece));
-    put_chunk(out, "IEND", "");
-    return png.apple_cgbi ? Bytes(png_signature) + cgbi_chunk() + out.substr(png_signature.size()) : out;
-}
 
 // Byte offsets in a PNG made by encode_png without palette: the CRC of
 // IHDR, and the NLEN of the first stored block in IDAT. The CRC of IDAT
@@ -270,31 +145,17 @@ Png palette_png()
     return png;
 }
 
-// Runs each test in a fresh temporary folder holding an empty data/, since
-// the loader reads from data/ under the working directory.
+// Runs each test in a fresh temporary folder, the working folder, holding
+// an empty data/ that the tests load from.
 class TextureLoad : public testing::Test {
 protected:
-    std::filesystem::path previous_directory = std::filesystem::current_path();
     std::filesystem::path game_data = std::filesystem::absolute(SHIELDFALL_SOURCE_DIR "/data");
-    std::filesystem::path directory;
+    TempFolder folder{"shieldfall-texture-"};
+    std::filesystem::path directory = folder.path;
+    WorkingFolder working{directory};
     FakeGl fake;
 
-    TextureLoad()
-    {
-        std::random_device random;
-        do {
-            std::string name = "shieldfall-texture-" + std::to_string(random());
-            directory = std::filesystem::temp_directory_path() / name;
-        } while (!std::filesystem::create_directory(directory));
-        std::filesystem::current_path(directory);
-        std::filesystem::create_directory("data");
-    }
-
-    ~TextureLoad() override
-    {
-        std::filesystem::current_path(previous_directory);
-        std::filesystem::remove_all(directory);
-    }
+    TextureLoad() { std::filesystem::create_directory("data"); }
 
     static void write_file(const std::filesystem::path& path, std::string_view bytes)
     {

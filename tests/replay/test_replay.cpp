@@ -6,7 +6,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "sim/digest.h"
 #include "support/alloc_counter.h"
 #include "support/pilot.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -160,18 +160,11 @@ struct PilotGame {
 // Each test in a fresh temporary folder.
 class ReplayFiles : public testing::Test {
 protected:
-    std::filesystem::path directory;
+    TempFolder folder{"shieldfall-replay-"};
 
-    ReplayFiles()
-    {
-        std::random_device random;
-        do {
-            directory = std::filesystem::temp_directory_path() / ("shieldfall-replay-" + std::to_string(random()));
-        } while (!std::filesystem::create_directory(directory));
-    }
-    ~ReplayFiles() override { std::filesystem::remove_all(directory); }
+    void SetUp() override { ASSERT_FALSE(folder.path.empty()); }
 
-    std::string path(const std::string& name) const { return (directory / name).string(); }
+    std::string path(const std::string& name) const { return (folder.path / name).string(); }
 
     std::string write_file(const std::string& name, const Bytes& bytes) const
     {

@@ -146,18 +146,6 @@ GameCommand native_game(const std::filesystem::path& executable)
     return {{}, executable};
 }
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-window-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-}
-
 std::filesystem::path artifact_path(std::string_view suffix)
 {
     std::filesystem::path dir = SHIELDFALL_ARTIFACT_DIR;

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "../support/png_writer.h"
 #include "game_harness.h"
+#include "support/png_writer.h"
 
 namespace {
 
