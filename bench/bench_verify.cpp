@@ -1,3 +1,4 @@
+// Benchmark of --verify's work: an hour of held fire played into a fresh world, then its digest.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The fuzz targets without the fuzzer: each input file of the corpus and regressions, once.
 // Runs a fuzz target's entry point once for each input file, without the
 // fuzzer: the seed corpus and the regression cases under ctest. A folder
 // argument stands for every file in it.

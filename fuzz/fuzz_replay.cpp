@@ -1,3 +1,4 @@
+// Fuzz target: the checked reading, play-back and compaction of arbitrary recording bytes.
 #include <cstdint>
 #include <string>
 

@@ -1,4 +1,4 @@
-// Start-up and shutdown: the window and its context, the fixed GL state, then the run and its releases in order.
+// Start-up and shutdown: the window, the fixed GL state, the run and its releases in order.
 #include "app/app.h"
 
 #include <string>

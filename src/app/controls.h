@@ -1,4 +1,4 @@
-// The player's controls as the window sees them: the keys and gamepads that make up a tick's InputBits.
+// The player's controls as the window sees them: the keys and gamepads that make up InputBits.
 #pragma once
 
 #include "sim/input.h"

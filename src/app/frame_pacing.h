@@ -1,4 +1,4 @@
-// Frame pacing: waiting out the rest of the display's frame interval where the buffer swap does not.
+// Frame pacing: waiting out the rest of the display's frame interval where the swap does not.
 #pragma once
 
 // Where the swap interval throttles, the swap itself returns once a retrace

@@ -1,4 +1,4 @@
-// The entry function: streams and signals first, then the command line: the game, a recording verified, help or version.
+// The entry function: streams and signals, then the command line: play, verify, help or version.
 #include <cstdio>
 #include <string>
 

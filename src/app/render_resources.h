@@ -1,4 +1,4 @@
-// The GL resources a run draws with: the debug buffer and the render state with their five textures.
+// The GL resources a run draws with: the debug buffer and the render state with five textures.
 #pragma once
 
 #include <memory>

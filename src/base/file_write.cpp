@@ -1,4 +1,4 @@
-// Durable writes on POSIX systems and on Windows: write, flush to the disk, close; the folder's fsync.
+// Durable writes on POSIX systems and on Windows: write, flush to the disk, close; fsync a folder.
 #include "base/file_write.h"
 
 #include <algorithm>

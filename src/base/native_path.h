@@ -1,4 +1,4 @@
-// Paths as the program keeps them (UTF-8 text) handed to the operating system, which on Windows wants them wide.
+// UTF-8 paths handed to the operating system, wide on Windows, and system paths back as UTF-8.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-// The OpenGL 1.5 entry-point table: types, constants, the table itself, GL name handles and the version test.
+// The OpenGL 1.5 entry-point table: types, constants, the table, GL name handles, the version test.
 #pragma once
 
 // Errors: a GL error is a broken invariant of the game's own and stops it

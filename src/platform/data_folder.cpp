@@ -1,4 +1,4 @@
-// Finding the data folder: the places in their order, the executable's own folder, the first that exists.
+// Finding the data folder: the places in their order, the executable's folder, the first there is.
 #include "platform/data_folder.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Finding the folder the images are read from: the working directory's, the one beside the executable, the installed one.
+// Finding the folder of the images: in the working directory, beside the executable, installed.
 #pragma once
 
 #include <optional>

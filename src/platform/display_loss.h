@@ -1,4 +1,4 @@
-// Losing the display connection: one line, then the end of the process, with no call into GLFW or GL.
+// Losing the display connection: one line, then the end of the process, no call into GLFW or GL.
 #pragma once
 
 // Installs the handler, and has writes to a dead connection fail instead of

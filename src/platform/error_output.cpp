@@ -1,4 +1,4 @@
-// Start-up errors to the standard error stream, or held and shown in one message box when the stream leads nowhere.
+// Start-up errors to the standard error stream, or held for one message box when it leads nowhere.
 #include "platform/error_output.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Where start-up errors go: the standard error stream when it leads somewhere, else, on Windows, a message box.
+// Where start-up errors go: the standard error stream when it leads somewhere, else a message box.
 #pragma once
 
 #include <string_view>

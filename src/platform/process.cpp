@@ -1,4 +1,4 @@
-// Standard streams that are never closed, and stop requests from signals or the console noted in one flag.
+// Standard streams never left closed, and stop requests from signals or the console in one flag.
 #include "platform/process.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-// The window layer over GLFW 3: the window, swaps, waits, keys, gamepads, the clock, the end on every way out.
+// The window layer over GLFW 3: window, swaps, waits, keys, pads, clock, the end on every way out.
 #include "platform/window.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The world's entities as sprites: the ships with their labels, the debris, the bullets, the player.
+// The world's entities as sprites: the ships with their labels, the debris, bullets, the player.
 #pragma once
 
 #include "render/sprite_buffer.h"

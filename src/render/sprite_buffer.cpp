@@ -1,4 +1,4 @@
-// Sprite buffers: quads appended in screen pixels, streamed and drawn with one call over shared indices.
+// Sprite buffers: quads in screen pixels, streamed and drawn with one call over shared indices.
 #include "render/sprite_buffer.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Batched sprite drawing: vertex batches per texture, the shared quad index buffer, the render state.
+// Batched sprite drawing: vertex batches per texture, the shared quad indices, the render state.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Verifying a recording without a window: its ticks as fast as they run, its digest against the recorded one.
+// Verifying a recording without a window: its ticks at full speed, its digest against its own.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Writing a recording: blocks appended and flushed as the game goes, the compact form swapped in at its end.
+// Writing a recording: blocks appended and flushed as the game goes, the compact form at its end.
 #include "replay/writer.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Positions, vectors and the screen: fixed-point world units, the move and turn steps, the screen transform.
+// Positions, vectors, the screen: fixed-point world units, move and turn steps, screen transform.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Correctly rounded single-precision cosine and sine from IEEE +, -, *, / alone, so every platform computes the same bits.
+// Correctly rounded float cosine and sine from IEEE + - * / alone: the same bits on every platform.
 #pragma once
 
 #include <bit>

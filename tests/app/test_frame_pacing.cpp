@@ -1,3 +1,4 @@
+// Tests of the frame pacing: the wait to the end of the display's frame interval, none after it.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of a gamepad's mapping to the five controls: buttons, sticks past half way, the trigger.
 #include <gtest/gtest.h>
 
 #include <initializer_list>

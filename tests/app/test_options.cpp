@@ -1,3 +1,4 @@
+// Tests of the command line: the option table, usage errors, help and version texts.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-// Tests of finding the data folder: the places in their order, the first that exists, the line naming them all.
+// Tests of finding the data folder: the places in order, the first there is, the line naming all.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The Windows build's GL lookups in a real WGL context: every entry point, and who answered it.
 // The entry-point lookups of the Windows build against a real WGL context,
 // opened the way the game opens its own. Besides checking every entry point,
 // it reports which of the two lookups answered each name: drivers differ in

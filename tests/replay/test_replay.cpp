@@ -1,3 +1,4 @@
+// Tests of recordings: the format written and read, every refusal, play-back, compaction, verify.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the world digest: equal worlds alike, every member counts, engines by their outputs.
 #include <gtest/gtest.h>
 
 #include <cmath>

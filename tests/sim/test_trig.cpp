@@ -1,3 +1,4 @@
+// Tests of the cosine and sine: worked values, symmetries, and a sample against MPFR where it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The recording GL table: every entry point generated from the game's list, recording, with names tracked.
+// The recording GL table: every entry point made from the game's list, recording, names tracked.
 #include "support/fake_gl.h"
 
 #include <cstring>

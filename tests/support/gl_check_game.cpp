@@ -1,3 +1,4 @@
+// The game's window with a GL check that fails on request, for the real-window check test.
 #include <csignal>
 
 #include "app/app.h"

@@ -1,4 +1,4 @@
-// Makes recordings as --record writes them, without a window: make_recording FILE TICKS (pilot SEED | hold KEYS).
+// Makes recordings as --record writes them, without a window: FILE TICKS (pilot SEED | hold KEYS).
 // "pilot SEED" flies the deterministic pilot of tests/pilot.h and prints
 // the tick of each ship's end, so that a recording can be chosen for what it
 // shows; "hold KEYS" holds the same InputBits throughout.

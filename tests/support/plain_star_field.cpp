@@ -1,4 +1,4 @@
-// The plain star field: every tile's stars drawn from its freshly seeded engine and appended as quads.
+// The plain star field: every tile's stars from its freshly seeded engine, appended as quads.
 #include "support/plain_star_field.h"
 
 #include "render/sprite_buffer.h"

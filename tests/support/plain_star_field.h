@@ -1,4 +1,4 @@
-// The star field drawn plainly, each tile afresh from its own engine: what the kept field must equal.
+// The star field drawn plainly, each tile afresh from its engine: what the kept field must equal.
 #pragma once
 
 #include <cstdint>

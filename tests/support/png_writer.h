@@ -1,4 +1,4 @@
-// Writing PNG files for tests: chunks with their CRCs, scanlines of any format, stored or deflated data.
+// Writing PNG files for tests: chunks with their CRCs, scanlines of any format, stored or deflated.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Reading drawn quads back: rectangles, centres and axes of sprites, label text from glyph cells, recorded draws.
+// Reading drawn quads back: rectangles, centres and axes of sprites, label text, recorded draws.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// A fresh temporary folder for a test, removed with everything in it; and a working folder for a while.
+// A fresh temporary folder for a test, removed with all in it; and a working folder for a while.
 #pragma once
 
 #include <filesystem>

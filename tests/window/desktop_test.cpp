@@ -1,3 +1,4 @@
+// The game on a real desktop: its ways out, its keys, its streams, its pacing, its iconified wait.
 // The game on a real desktop: every way out puts the screen back and ends with its status, the
 // keys arrive without a window manager, a screen too small is refused, closed standard streams,
 // the command line, frames paced to the display, an iconified game that waits.

@@ -1,3 +1,4 @@
+// Starting the game under test, looking at the screen, pressing keys, asking the window to close.
 #include "game_harness.h"
 
 #include <gtest/gtest.h>

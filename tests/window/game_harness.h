@@ -1,3 +1,4 @@
+// The game under the X display in DISPLAY: starting it, screenshots, keys, closing the window.
 #pragma once
 
 // The game under the X display in DISPLAY: starting it, looking at the

@@ -1,3 +1,4 @@
+// The picture of the game under test against the build's own game's, pixel for pixel.
 // The game under test shows the build's own game's picture pixel for pixel:
 // on the same display, and at the top-left corner of a larger one.
 

@@ -1,3 +1,4 @@
+// Start-ups that cannot succeed: a message per failed step, status 1, never a crash.
 // Start-ups that cannot succeed: one message per failed step on standard
 // error, status 1, never a crash.
 

@@ -1,4 +1,4 @@
-// The star field as frames draw it: each layer's tiles kept as star records, written where it moved.
+// The star field as frames draw it: each layer's tiles kept as records, written where it moved.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// A star tile's draws in their order and its compact star records, written once for one engine and for engines in lanes.
+// A star tile's draws in order and its star records, written once for one engine and for lanes.
 #pragma once
 
 #include <cstdint>

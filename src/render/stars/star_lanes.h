@@ -1,4 +1,4 @@
-// Star tiles' engines run side by side in vector lanes: seeded in step, only the outputs a tile can draw made, drawn in lanes.
+// Star tiles' engines side by side in vector lanes: seeded in step, only the outputs a tile draws.
 #pragma once
 
 #include <cstdint>

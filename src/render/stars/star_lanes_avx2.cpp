@@ -1,4 +1,4 @@
-// The AVX2 lanes: eight tiles a word vector. The only file built with AVX2 instructions, run only where the processor has them.
+// The AVX2 lanes, eight tiles a vector: the one file built with AVX2, run where the CPU has it.
 #include <cstdint>
 
 #include "render/stars/star_lanes_kernel.h"

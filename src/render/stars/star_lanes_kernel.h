@@ -1,4 +1,4 @@
-// The lane run shared by the instruction sets: tiles' engines seeded in step, their first outputs twisted and tempered.
+// The lane run of every instruction set: tiles' engines seeded in step, first outputs twisted.
 #pragma once
 
 // Included only by the file of each instruction set, which passes a Lanes

@@ -1,4 +1,4 @@
-// Making star tiles: taken from lane runs where no draw is rejected, drawn from the tile's engine where one is.
+// Making star tiles: from lane runs where no draw is rejected, from the tile's engine where one is.
 #include "render/stars/star_tiles.h"
 
 #include <algorithm>

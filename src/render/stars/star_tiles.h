@@ -1,4 +1,4 @@
-// Star tiles as compact records: made in batches by engines run side by side, or by the tile's own engine.
+// Star tiles as compact records: made in batches by engines side by side, or by the tile's own.
 #pragma once
 
 #include <cstdint>
