@@ -14,16 +14,6 @@
 
 namespace {
 
-constexpr Vec2 no_spin{1.0f, 0.0f};
-
-PlayerShip player_at_start()
-{
-    PlayerShip player;
-    player.pos = player_start;
-    player.heading = {1.0f, 0.0f};
-    return player;
-}
-
 // Vertex positions come out of float rotations: centres and axes are
 // compared to well within a pixel's rounding.
 void expect_sprite(const DrawnSprite& sprite, TexelRect rect, float cx, float cy, Vec2 axis,

@@ -10,20 +10,6 @@
 #include "sim/world.h"
 #include "support/sim_helpers.h"
 
-namespace {
-
-constexpr Vec2 no_spin{1.0f, 0.0f};
-
-PlayerShip player_at_start()
-{
-    PlayerShip player;
-    player.pos = player_start;
-    player.heading = {1.0f, 0.0f};
-    return player;
-}
-
-} // namespace
-
 // ---- Player ship ----
 
 TEST(PlayerShip, FireHeldShootsEveryFifthTick)

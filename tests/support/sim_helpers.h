@@ -26,6 +26,18 @@ inline FixedPos offset(FixedPos p, std::int32_t dx, std::int32_t dy)
     return {p.x + dx, p.y + dy};
 }
 
+// A spin that turns nothing.
+constexpr Vec2 no_spin{1.0f, 0.0f};
+
+// The player's ship as init_world leaves it: at the start, facing (1, 0).
+inline PlayerShip player_at_start()
+{
+    PlayerShip player;
+    player.pos = player_start;
+    player.heading = {1.0f, 0.0f};
+    return player;
+}
+
 // A ship set up by init at `pos`, facing (1, 0) and not turning.
 inline Ship ship_at(FixedPos pos, std::int32_t shield = 20, std::int32_t hull = 10)
 {
