@@ -1,4 +1,4 @@
-// Small helpers shared by the simulation tests.
+// Small helpers of the tests that set up entities and worlds: the rules' and the drawing's.
 #pragma once
 
 #include <bit>
@@ -6,8 +6,6 @@
 #include <cstdint>
 
 #include "sim/world.h"
-
-// Shared by the simulation tests.
 
 inline bool same_bits(Vec2 a, Vec2 b)
 {
