@@ -1,5 +1,5 @@
 // Makes recordings as --record writes them, without a window: FILE TICKS (pilot SEED | hold KEYS).
-// "pilot SEED" flies the deterministic pilot of tests/pilot.h and prints
+// "pilot SEED" flies the deterministic pilot of tests/support/pilot.h and prints
 // the tick of each ship's end, so that a recording can be chosen for what it
 // shows; "hold KEYS" holds the same InputBits throughout.
 #include <cstdio>
