@@ -143,18 +143,14 @@ TEST_F(DrawTest, ShipFarOffScreenIsStillAppended)
     EXPECT_EQ(lines[1].y, -69760 - 16);
 }
 
-// A bullet on the exact centre gives the flash no direction of its own.
-TEST_F(DrawTest, FlashOfABulletOnTheExactCentreIsDrawnAlongX)
+// A bullet on the exact centre leaves the flash pointing along +x (the
+// rule's own test, TakeHit): it is drawn 8 px right of the centre.
+TEST_F(DrawTest, FlashAlongXIsDrawnEightPixelsRight)
 {
-    std::vector<Ship> ships{ship_at({1000, 2000})};
-    ships[0].flash_dir = {std::nanf(""), std::nanf("")};
-    std::vector<Bullet> bullets{bullet_at({1000, 2000}, {0.6f, 0.8f})};
-    resolve_bullets(bullets, ships);
-    EXPECT_TRUE(bullets.empty());
-    EXPECT_EQ(ships[0].shield, 19);
-    EXPECT_EQ(ships[0].flash_dir, (Vec2{1.0f, 0.0f}));
-
-    draw_ship(ships[0], sprites, font_buffer, game_font, {1000, 2000});
+    Ship ship = ship_at({1000, 2000});
+    ship.flash_timer = 2;
+    ship.flash_dir = {1.0f, 0.0f};
+    draw_ship(ship, sprites, font_buffer, game_font, {1000, 2000});
     std::vector<DrawnSprite> drawn = drawn_sprites(sprites);
     expect_sprite(drawn.back(), shield_flash, 328.0f, 240.0f, {1.0f, 0.0f}, {0, 156, 255, 0});
     for (const SpriteVertex& v : sprites.vertices) {
