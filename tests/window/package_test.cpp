@@ -1,4 +1,4 @@
-// The Debian package as a player gets it: made from this build's install, unpacked into a scratch root, started from elsewhere.
+// The Debian package as a player gets it: made from this build, unpacked, started from elsewhere.
 
 #include <gtest/gtest.h>
 
