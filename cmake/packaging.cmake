@@ -154,7 +154,7 @@ else()
   # prefix it was built for.
   file(RELATIVE_PATH data_from_executable ${CMAKE_INSTALL_FULL_BINDIR}
        ${CMAKE_INSTALL_FULL_DATADIR}/shieldfall/data)
-  set_property(SOURCE src/data_folder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  set_property(SOURCE src/platform/data_folder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     SHIELDFALL_DATA_DIR_FROM_EXECUTABLE="${data_from_executable}"
     SHIELDFALL_INSTALLED_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/shieldfall/data")
 

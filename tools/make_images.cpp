@@ -1,11 +1,11 @@
-// Draws the five sprite sheets, a contact sheet to review them and the icon set, into one folder.
+// Draws the five sprite sheets, a contact sheet to review them and the icon set, into a folder.
 // Every texel follows from the geometry and colours below (no clock, no random source), so two
 // runs write the same bytes. Sheets are written with straight alpha: the game premultiplies
 // when it loads them.
 
 #include <stb_image_write.h>
 
-#include "sprite_sheet.h"
+#include "render/sprite_sheet.h"
 
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// Child processes of the real-window tests: their output in files, every wait with a bound.
 #include "child_process.h"
 
 #include <fcntl.h>

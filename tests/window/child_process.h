@@ -1,3 +1,4 @@
+// Child processes for the real-window tests: the game and the X tools that drive it.
 #pragma once
 
 // Child processes for the real-window tests: the game and the X tools that

@@ -1,3 +1,4 @@
+// Starting the game under test, looking at the screen, pressing keys, asking the window to close.
 #include "game_harness.h"
 
 #include <gtest/gtest.h>
@@ -145,18 +146,6 @@ const GameCommand& game_under_test()
 GameCommand native_game(const std::filesystem::path& executable)
 {
     return {{}, executable};
-}
-
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-window-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
 std::filesystem::path artifact_path(std::string_view suffix)

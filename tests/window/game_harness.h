@@ -1,3 +1,4 @@
+// The game under the X display in DISPLAY: starting it, screenshots, keys, closing the window.
 #pragma once
 
 // The game under the X display in DISPLAY: starting it, looking at the
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/temp_folder.h"
 
 // Generous: the sanitizer build starts and draws several times slower.
 constexpr Seconds start_timeout{60.0};
@@ -54,17 +56,6 @@ GameCommand native_game(const std::filesystem::path& executable = SHIELDFALL_EXE
 // server to accept; keeps it from resetting between games. Fails the test
 // when there is no display to connect to.
 bool hold_display();
-
-// A fresh folder, removed with everything in it when this goes; path is
-// empty when it could not be made.
-struct TempFolder {
-    std::filesystem::path path;
-
-    TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-};
 
 // A file for this test's artefacts: screenshots and the children's output.
 std::filesystem::path artifact_path(std::string_view suffix);

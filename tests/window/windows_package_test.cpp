@@ -1,4 +1,4 @@
-// The Windows zip and the start-up message box, under Wine: what a player who unpacks the zip or double-clicks the game gets.
+// The Windows zip and the start-up message box under Wine, as a player who unpacks it gets them.
 
 #include <gtest/gtest.h>
 
