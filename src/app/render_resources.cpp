@@ -50,11 +50,15 @@ void release_debug_sprites()
 
 namespace {
 
-// The first data folder that exists, or none, having said where it looked.
-std::optional<std::string> first_data_folder()
+// What makes a folder the game's data folder (see first_data_folder).
+constexpr std::string_view game_images[] = {"debug.png", "background.png", "ships.png", "bullets.png",
+                                            "font-8x8.png"};
+
+// The data folder, or none, having said where it looked.
+std::optional<std::string> choose_data_folder()
 {
     std::vector<std::string> candidates = default_data_folder_candidates();
-    std::optional<std::string> found = first_existing_folder(candidates);
+    std::optional<std::string> found = first_data_folder(candidates, game_images);
     if (!found) print_error(no_data_folder_message(candidates));
     return found;
 }
@@ -71,7 +75,7 @@ bool load_render_textures(RenderState& render, std::string_view folder)
 
 RenderResources::RenderResources()
 {
-    std::optional<std::string> found = first_data_folder();
+    std::optional<std::string> found = choose_data_folder();
     if (!found) return;
     data_folder = std::move(*found);
     debug_sprites.reset(new SpriteBuffer);
