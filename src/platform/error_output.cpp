@@ -1,12 +1,16 @@
-// Start-up errors to the standard error stream, or held for one message box when it leads nowhere.
+// Errors to the standard error stream, or held for one message box when it leads nowhere; progress.
 #include "platform/error_output.h"
 
 #include <cstdio>
 
 #ifdef _WIN32
+#include <io.h>
+
 #include <string>
 
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
@@ -59,3 +63,18 @@ void print_error(std::string_view text)
 void show_held_errors() {}
 
 #endif
+
+bool error_output_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void print_progress(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}

@@ -1,4 +1,4 @@
-// Where start-up errors go: the standard error stream when it leads somewhere, else a message box.
+// Where errors go: the standard error stream when it leads somewhere, else a message box; progress.
 #pragma once
 
 #include <string_view>
@@ -11,3 +11,10 @@ void print_error(std::string_view text);
 // Shows what print_error held, all in one message box, and waits for the
 // player to close it. Nothing to do where every error reached the stream.
 void show_held_errors();
+
+// Standard error is a terminal: a line of progress may be shown there.
+bool error_output_is_terminal();
+
+// Writes the text to standard error at once, and nothing else: a line of
+// progress, never held for later.
+void print_progress(std::string_view text);

@@ -234,7 +234,7 @@ TEST_F(ReplayFiles, RecordedInputsPlayBackTickForTick)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string file = record("case.sfr", c.inputs, 0xfedcba9876543210u);
+        std::string file = record(std::string(c.name) + ".sfr", c.inputs, 0xfedcba9876543210u);
         Recording recording;
         std::string error;
         ASSERT_TRUE(load_recording(file, recording, error)) << error;
@@ -272,8 +272,9 @@ TEST_F(ReplayFiles, TheWriterWritesTheDocumentedFormat)
                         .bytes;
     EXPECT_EQ(read_file(record("doc.sfr", inputs, digest)), compact);
 
-    std::filesystem::create_directory(path("taken.sfr"));
-    EXPECT_NE(record_with("taken.sfr", inputs, digest, [](const std::string&) {}), "");
+    EXPECT_NE(record_with("taken.sfr", inputs, digest,
+                          [](const std::string& file) { std::filesystem::create_directory(file); }),
+              "");
     EXPECT_EQ(read_file(path("taken.sfr.partial")), per_second);
 
     // The other tests' measure of the encoding.
@@ -342,7 +343,8 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
     const auto nothing = [](const std::string&) {};
     const Case cases[] = {
         {"a folder named FILE", file, nothing, compacting + ": cannot be renamed to " + file + ": ", kept, true},
-        {"a folder named FILE.compacting", compacting, nothing, compacting + ": cannot be created" + kept, "", true},
+        {"a folder named FILE.compacting", compacting, nothing, compacting + ": cannot be created: File exists",
+         kept, true},
         {"FILE.partial changed on the disk", "",
          [&](const std::string& f) {
              std::fstream io(f + ".partial", std::ios::in | std::ios::out | std::ios::binary);
@@ -424,7 +426,8 @@ TEST_F(ReplayFiles, AnHourOfPlayFitsInAFewKilobytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string file = record("hour.sfr", c.inputs, 0x77);
+        const std::string name = std::string(c.name) + ".sfr";
+        std::string file = record(name, c.inputs, 0x77);
         Bytes per_second = documented_form(c.inputs, ticks_per_block, 0x77);
         Bytes compact = documented_form(c.inputs, max_block_ticks, 0x77);
         Bytes written = read_file(file);
@@ -437,7 +440,7 @@ TEST_F(ReplayFiles, AnHourOfPlayFitsInAFewKilobytes)
         Recording finished, seconds;
         std::string error;
         ASSERT_TRUE(load_recording(file, finished, error)) << error;
-        ASSERT_TRUE(load_recording(write_file("hour.sfr.partial", per_second), seconds, error)) << error;
+        ASSERT_TRUE(load_recording(write_file(name + ".partial", per_second), seconds, error)) << error;
         EXPECT_EQ(finished.ticks, seconds.ticks);
         EXPECT_EQ(finished.digest, seconds.digest);
         EXPECT_TRUE(played(finished) == played(seconds));
