@@ -154,18 +154,28 @@ std::filesystem::path artifact_path(std::string_view suffix)
     return dir / (test_name() + std::string(suffix));
 }
 
-ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
-                        const GameCommand& game)
+Command game_command(const std::filesystem::path& working_dir, std::vector<EnvChange> env, const GameCommand& game)
 {
-    hold_display();
     // The sanitizer runtime is this build's: a launcher and its program have their own.
     std::vector<EnvChange> all_env = game.launcher.empty() ? leak_check_env() : std::vector<EnvChange>{};
     all_env.insert(all_env.end(), env.begin(), env.end());
-    return spawn({.argv = game.argv(),
-                  .working_dir = working_dir,
-                  .env = all_env,
-                  .out_path = artifact_path(".game.stdout"),
-                  .err_path = artifact_path(".game.stderr")});
+    return {.argv = game.argv(),
+            .working_dir = working_dir,
+            .env = all_env,
+            .out_path = artifact_path(".game.stdout"),
+            .err_path = artifact_path(".game.stderr")};
+}
+
+ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
+                        const GameCommand& game)
+{
+    return start_game(game_command(working_dir, std::move(env), game));
+}
+
+ChildProcess start_game(const Command& command)
+{
+    hold_display();
+    return spawn(command);
 }
 
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env)

@@ -60,10 +60,15 @@ bool hold_display();
 // A file for this test's artefacts: screenshots and the children's output.
 std::filesystem::path artifact_path(std::string_view suffix);
 
+// How start_game starts the game in the working folder, which should hold data/, with its output
+// in this test's artefact files; for a test to change before it starts it.
+Command game_command(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
+                     const GameCommand& game = game_under_test());
 // The game started (after hold_display) in the working folder, which should hold data/, with its
 // output in this test's artefact files.
 ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
                         const GameCommand& game = game_under_test());
+ChildProcess start_game(const Command& command);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
