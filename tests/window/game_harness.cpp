@@ -183,6 +183,31 @@ ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::ve
     return start_game(working_dir, std::move(env)).wait(exit_timeout);
 }
 
+GameCommand in_windows_console(const GameCommand& game)
+{
+    std::string windows_path = "Z:" + game.executable.string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    GameCommand from_console{game.launcher, windows_path, game.arguments};
+    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    return from_console;
+}
+
+pid_t marked_process(const std::string& entry, const std::string& file_name)
+{
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        std::string name = dir.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string environment = read_file(dir.path() / "environ");
+        std::string command = read_file(dir.path() / "cmdline");
+        std::string program = command.substr(0, command.find('\0'));
+        program = program.substr(program.find_last_of("\\/") + 1);
+        const std::string nul(1, '\0');
+        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
 void expect_clean_exit(const ProcessOutcome& outcome)
 {
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();

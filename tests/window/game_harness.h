@@ -71,6 +71,16 @@ ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<En
 ChildProcess start_game(const Command& command);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
+// The Windows game started by cmd, a console program: so it has a console,
+// whose Ctrl+C Wine makes of a SIGINT to the game's process (found with
+// marked_process).
+GameCommand in_windows_console(const GameCommand& game);
+
+// The process whose environment holds the entry and whose program is the
+// named file: a program started on behalf of this test by another one; -1
+// when there is none.
+pid_t marked_process(const std::string& entry, const std::string& file_name);
+
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
 void expect_clean_exit(const ProcessOutcome& outcome);
 
