@@ -88,6 +88,21 @@ CreatedFile::~CreatedFile()
 
 #ifdef _WIN32
 
+// Wine does not describe a FIFO or a device (ERROR_INVALID_PARAMETER), and
+// Windows not a file in use by the system (a sharing violation): only the
+// errors that say nothing is there count as free.
+bool name_is_taken(const std::string& path)
+{
+    if (GetFileAttributesW(native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE: return false;
+    default: return true;
+    }
+}
+
 std::error_code create_new_file(const std::string& path, CreatedFile& file)
 {
     // CREATE_NEW fails on any name that exists; the reparse-point flag keeps
@@ -150,6 +165,12 @@ std::error_code rename_without_replacing(const std::string& from, const std::str
 }
 
 #else
+
+bool name_is_taken(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
 
 std::error_code create_new_file(const std::string& path, CreatedFile& file)
 {

@@ -26,6 +26,11 @@ struct CreatedFile {
 // Each call below that can fail returns the system's reason (its message is
 // the system's own words, as strerror gives them), or no error.
 
+// Something is at `path` (UTF-8), of any kind: a file, a folder, a link
+// (even one that leads nowhere), a FIFO, a device; on Windows also a name
+// that the system will not describe but does not call missing.
+bool name_is_taken(const std::string& path);
+
 // Creates the file at `path` (UTF-8), which must not exist in any form:
 // a file, a folder, a link (even one that leads nowhere), a FIFO or a
 // device of that name is neither opened, followed nor replaced, and fails

@@ -238,10 +238,13 @@ std::string read_failure(const std::string& path, std::error_code cause)
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::status(native_path(path), ec);
     bool regular = std::filesystem::is_regular_file(status);
-    if (cause == std::errc::no_such_file_or_directory || (!cause && !std::filesystem::exists(status)))
-        return "cannot open: no such file";
-    if (cause) return (regular ? "cannot be read: " : "cannot open: ") + cause.message();
-    if (!regular) return "not a regular file";
+    // Windows refuses to open a folder ("Permission denied"): it is named for what it is.
+    if (std::filesystem::exists(status) && !regular) return "not a regular file";
+    if (!regular) {
+        if (!cause || cause == std::errc::no_such_file_or_directory) return "cannot open: no such file";
+        return "cannot open: " + cause.message();
+    }
+    if (cause) return "cannot be read: " + cause.message();
     if (std::filesystem::file_size(native_path(path), ec) > max_recording_bytes)
         return "larger than any recording (" + std::to_string(max_recording_bytes >> 20) + " MiB)";
     return "cannot be read";

@@ -20,14 +20,6 @@ constexpr bool device_names_open_devices = true;
 constexpr bool device_names_open_devices = false;
 #endif
 
-// Anything at all under the name: a file, a folder, a link (even one that
-// leads nowhere), a FIFO, a device.
-bool name_is_taken(const std::string& name)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(native_path(name), ec));
-}
-
 std::string seconds_of(std::uint64_t ticks)
 {
     char text[32];

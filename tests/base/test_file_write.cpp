@@ -37,14 +37,17 @@ TEST_F(MadeFiles, ANewFileIsMadeOnlyWhereNothingIs)
         std::filesystem::create_directory(folder.path);
         planted.make(path("taken"));
         const std::vector<std::string> before = listing(folder.path);
+        EXPECT_TRUE(name_is_taken(path("taken")));
         CreatedFile file;
         std::error_code ec = create_new_file(path("taken"), file);
         EXPECT_EQ(ec, std::errc::file_exists) << ec.message();
         EXPECT_FALSE(file.is_open());
         EXPECT_EQ(listing(folder.path), before);
     }
+    EXPECT_FALSE(name_is_taken(path("new")));
     CreatedFile file;
     ASSERT_FALSE(create_new_file(path("new"), file));
+    EXPECT_TRUE(name_is_taken(path("new")));
     const std::vector<std::uint8_t> bytes = {'a', 0, 'b'};
     EXPECT_FALSE(append_to_file(file, bytes));
     EXPECT_FALSE(append_to_file(file, bytes));

@@ -261,7 +261,9 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
     const std::string partial = file + ".partial";
     const std::string compacting = file + ".compacting";
     const std::string kept = "; the recording stays in " + partial;
+#ifndef _WIN32
     const std::size_t header_size = 8 + 2 + std::string(game_version).size();
+#endif
 
     struct Case {
         const char* name;
@@ -276,6 +278,8 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
         {"a folder named FILE", file, nothing, compacting + ": cannot be renamed to " + file + ": ", kept, true},
         {"a folder named FILE.compacting", compacting, nothing, compacting + ": cannot be created: File exists",
          kept, true},
+#ifndef _WIN32
+        // On Windows no other program may write to it while the game records (WriterFiles).
         {"FILE.partial changed on the disk", "",
          [&](const std::string& f) {
              std::fstream io(f + ".partial", std::ios::in | std::ios::out | std::ios::binary);
@@ -286,7 +290,6 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
          },
          partial + ": cannot be read back: block 1 (at byte " + std::to_string(header_size) + "): checksum mismatch",
          "", false},
-#ifndef _WIN32
         // Another game recording under the same name, say.
         {"FILE.partial replaced by another recording", "",
          [&](const std::string& f) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,27 @@ TEST_F(WriterFiles, TheEndReplacesNothingThatAppearedMeanwhile)
         }
     }
 }
+
+#ifdef _WIN32
+// While the game records, others may read FILE.partial, but no other
+// program writes to it, renames it or removes it.
+TEST_F(WriterFiles, NoOneElseChangesThePartialFileOnWindows)
+{
+    const std::string file = path("game.sfr");
+    ReplayWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(file, error)) << error;
+    add_ticks(writer, 70);
+    EXPECT_EQ(read_as(file + ".partial"), "60 ticks, cut short");
+    EXPECT_FALSE(std::ofstream(file + ".partial", std::ios::binary | std::ios::app).is_open());
+    std::error_code ec;
+    std::filesystem::rename(file + ".partial", path("moved"), ec);
+    EXPECT_TRUE(ec);
+    EXPECT_FALSE(std::filesystem::remove(file + ".partial", ec));
+    ASSERT_TRUE(writer.finish(digest, error)) << error;
+    EXPECT_EQ(read_as(file), "70 ticks, complete");
+}
+#endif
 
 // A game that could not start removes the file it made for its recording.
 TEST_F(WriterFiles, AGameThatNeverStartedLeavesNoFile)

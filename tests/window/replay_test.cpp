@@ -249,9 +249,13 @@ TEST(Recording, AnOddNameIsToldInOneLine)
     if (game_under_test().is_this_build()) {
         EXPECT_EQ(outcome.err, printed(std::string(300, 'a') + ".sfr.partial: cannot be created: File name too long"));
     }
+    // Windows allows no control characters in a file name.
     outcome = start_game(place.game({"--replay", "bad\x1b[2J.sfr"})).wait(exit_timeout);
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
-    EXPECT_EQ(outcome.err, printed("bad\\x1b[2J.sfr: cannot open: no such file"));
+    expect_one_line(outcome.err, "bad\\x1b[2J.sfr: cannot open: ");
+    if (game_under_test().is_this_build()) {
+        EXPECT_EQ(outcome.err, printed("bad\\x1b[2J.sfr: cannot open: no such file"));
+    }
     EXPECT_TRUE(listing(place.folder.path).empty());
 }
 
