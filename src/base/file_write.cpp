@@ -174,6 +174,8 @@ bool name_is_taken(const std::string& path)
 
 std::error_code create_new_file(const std::string& path, CreatedFile& file)
 {
+    // The C library would stop at a NUL byte and make a shorter name.
+    if (path.find('\0') != std::string::npos) return std::make_error_code(std::errc::invalid_argument);
     // O_EXCL fails on any name that exists, a link that leads nowhere
     // included; O_NOFOLLOW says so once more. A FIFO is never opened, so
     // nothing waits for a reader.
@@ -225,6 +227,8 @@ void remove_created_file(CreatedFile& file, const std::string& path)
 
 std::error_code rename_without_replacing(const std::string& from, const std::string& to)
 {
+    if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos)
+        return std::make_error_code(std::errc::invalid_argument);
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         // File systems without RENAME_NOREPLACE: a second link, which fails
         // on an existing name, then the first name goes.

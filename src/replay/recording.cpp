@@ -46,6 +46,7 @@ struct RecordingChecker {
     std::string& error;  // why the part was cut or failed
     ByteReader in;
     std::uint32_t crc = 0;
+    bool check_matched = false;  // the part's check, whatever failed after it
 
     RecordingChecker(Recording& r, bool partial, std::string& e)
         : rec(r), may_end_early(partial), error(e), in{r.bytes.data(), r.bytes.size(), 0}
@@ -117,6 +118,7 @@ struct RecordingChecker {
     // The part that begins here: a block, or the trailer after its marker.
     Part next_part()
     {
+        check_matched = false;
         std::size_t start = in.pos;
         if (in.pos == in.size) return cut("ends after " + count_of(rec.blocks, "block") + ", without its trailer");
         std::uint32_t ticks = 0;
@@ -155,6 +157,7 @@ struct RecordingChecker {
         case Check::differs:
             return failed(block_name() + " (at byte " + std::to_string(start) + "): checksum mismatch");
         }
+        check_matched = true;
         crc = crc_update(computed, in.data + check_at, block_check_size);
 
         rec.ticks += ticks;
@@ -175,6 +178,7 @@ struct RecordingChecker {
         case Check::cut: return cut("ends inside the trailer");
         case Check::differs: return failed("trailer (at byte " + std::to_string(start) + "): checksum mismatch");
         }
+        check_matched = true;
         if (ticks > max_recording_ticks)
             return failed("the trailer counts " + std::to_string(ticks) + " ticks, over 2^32");
         if (ticks != rec.ticks)
@@ -224,8 +228,11 @@ struct RecordingChecker {
             switch (next_part()) {
             case Part::block: continue;
             case Part::complete: return true;
-            case Part::cut:
-            case Part::failed: return may_end_early && may_end_at(start);
+            case Part::cut: return may_end_early && may_end_at(start);
+            // A part whose check matched is what its writer wrote: no cut
+            // explains what is wrong with it (a trailer against its blocks,
+            // bytes after the trailer).
+            case Part::failed: return may_end_early && !check_matched && may_end_at(start);
             }
         }
     }

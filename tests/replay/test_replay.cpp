@@ -567,6 +567,7 @@ TEST_F(ReplayFiles, ZerosAtTheEndOfAPartialFileHideNoDamage)
     const std::string trailer_mismatch = "trailer (at byte " + std::to_string(trailer_at) + "): checksum mismatch";
     EXPECT_EQ(load_error(write_file("bad-digest.sfr.partial", bad_digest)), trailer_mismatch);
     EXPECT_EQ(load_error(write_file("bad-digest.sfr", bad_digest)), trailer_mismatch);
+    EXPECT_EQ(load_error(write_file("zeros-after.sfr.partial", whole + Bytes(4, '\0'))), "4 bytes after the trailer");
     Bytes bad_block = whole.substr(0, trailer_at) + Bytes(1, '\0');
     bad_block[raw.block_ends[1] + 1] ^= 0x02;
     EXPECT_EQ(load_error(write_file("bad-block.sfr.partial", bad_block)),
