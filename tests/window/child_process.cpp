@@ -53,6 +53,20 @@ void redirect(int target, const char* path, int flags)
     close(file);
 }
 
+// Runs in the forked child: one of its output streams goes to the
+// channel's end if there is one, else to the file, or is closed when the
+// path is empty.
+void give_output(int target, int channel_end, const char* path)
+{
+    if (channel_end >= 0) {
+        if (dup2(channel_end, target) < 0) _exit(126);
+    } else if (*path == '\0') {
+        close(target);
+    } else {
+        redirect(target, path, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+}
+
 // A pipe, or a pseudo-terminal, between the child and this process: the
 // child's end, given to it as one of its streams, and this process's end,
 // read without waiting.
@@ -229,20 +243,8 @@ ChildProcess spawn(const Command& command)
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
         if (dir != nullptr && chdir(dir) != 0) _exit(126);
         redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
-        if (out.child_end >= 0) {
-            if (dup2(out.child_end, STDOUT_FILENO) < 0) _exit(126);
-        } else if (child.out_path.empty()) {
-            close(STDOUT_FILENO);
-        } else {
-            redirect(STDOUT_FILENO, child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-        }
-        if (err.child_end >= 0) {
-            if (dup2(err.child_end, STDERR_FILENO) < 0) _exit(126);
-        } else if (child.err_path.empty()) {
-            close(STDERR_FILENO);
-        } else {
-            redirect(STDERR_FILENO, child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-        }
+        give_output(STDOUT_FILENO, out.child_end, child.out_path.c_str());
+        give_output(STDERR_FILENO, err.child_end, child.err_path.c_str());
         if (limited && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &size_limit) != 0))
             _exit(126);
         execvpe(argv[0], argv.data(), envp.data());

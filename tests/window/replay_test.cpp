@@ -372,7 +372,8 @@ TEST(Verify, AStopRequestEndsItAtOnce)
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         ChildProcess verifier = start_game(place.game({"--verify", file}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Well into the playing, which begins a few milliseconds after the start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ProcessOutcome outcome = ends_within_a_second(verifier, verifier.pid, signal_number);
         EXPECT_TRUE(outcome.exited_with(128 + signal_number)) << outcome.describe();
         EXPECT_EQ(outcome.out, "");
