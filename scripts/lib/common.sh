@@ -4,11 +4,17 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
+# libx11-dev and libxrandr-dev: Xlib, and the headers GLFW's native X11 access includes.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
-                         zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev libmpfr-dev)
+                         libx11-dev libxrandr-dev zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev
+                         libmpfr-dev)
+# The real-window tests look at the screen with xrandr (x11-xserver-utils) and
+# xprop (x11-utils), and start the game under the window managers players run
+# (xfwm4 in a D-Bus session of its own), acting as their users with wmctrl.
 # shellcheck disable=SC2034
-readonly window_test_packages=(xvfb xauth xdotool imagemagick)
+readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils
+                               openbox xfwm4 icewm fluxbox wmctrl dbus-daemon)
 # The package tests make a .deb (dpkg-shlibdeps), check the desktop entry and
 # unpack the Windows zip.
 # shellcheck disable=SC2034

@@ -14,6 +14,7 @@
 
 #include "game_harness.h"
 #include "hud_reader.h"
+#include "x_screen.h"
 
 namespace {
 
@@ -62,35 +63,6 @@ double cpu_seconds(pid_t pid)
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The mode in force on the screen's output, as xrandr shows it: "640x480".
-std::string screen_mode()
-{
-    // "screen connected 640x480+0+0 0mm x 0mm", with "primary" before the size on some servers.
-    std::istringstream lines(run_tool({"xrandr"}).out);
-    for (std::string line; std::getline(lines, line);) {
-        std::size_t at = line.find(" connected ");
-        if (at == std::string::npos) continue;
-        std::string geometry = line.substr(at + 11);
-        if (geometry.starts_with("primary ")) geometry.erase(0, 8);
-        return geometry.substr(0, geometry.find('+'));
-    }
-    return {};
-}
-
-bool wait_for_mode(const std::string& mode)
-{
-    auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (screen_mode() != mode && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return screen_mode() == mode;
-}
-
-std::string focused_window_name()
-{
-    std::string name = run_tool({"xdotool", "getwindowfocus", "getwindowname"}).out;
-    return name.substr(0, name.find('\n'));
-}
-
 // Whether the window asks for a border and title bar: a window without
 // _MOTIF_WM_HINTS leaves them to the window manager (GLFW's decorated
 // windows); one with the hints has them unless it names decorations (flag
@@ -124,9 +96,7 @@ bool runs_natively()
     return game_under_test().is_this_build();
 }
 
-// A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480:
-// Xvfb with a mode added (the 640 x 480 mode of 59.4 Hz that xrandr's
-// --newmode makes from these timings).
+// A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480.
 class SwitchingScreen : public testing::Test {
 protected:
     void SetUp() override
@@ -134,9 +104,7 @@ protected:
         if (!runs_natively()) GTEST_SKIP() << "X video modes under the native game only";
         display.emplace(1920, 1080);
         ASSERT_TRUE(display->started());
-        run_tool({"xrandr", "--newmode", "640x480_60", "23.75", "640", "664", "720", "800", "480", "483", "487",
-                  "500", "-hsync", "+vsync"});
-        run_tool({"xrandr", "--addmode", "screen", "640x480_60"});
+        add_switchable_mode();
         ASSERT_EQ(screen_mode(), desktop_mode);
     }
 

@@ -97,6 +97,23 @@ struct PrivateDisplay {
     bool started() const { return !name.empty(); }
 };
 
+struct _XDisplay;
+
+// A window manager that shows no window: it takes the redirection of the
+// root window's children, as every window manager does, and says it does
+// EWMH's full screen, so that GLFW asks it for that; then it answers nothing.
+// While it lives, a window on the display in DISPLAY is never mapped unless
+// it bypasses the window manager (override-redirect).
+struct HidingWindowManager {
+    _XDisplay* connection = nullptr;
+
+    HidingWindowManager();
+    HidingWindowManager(const HidingWindowManager&) = delete;
+    HidingWindowManager& operator=(const HidingWindowManager&) = delete;
+    ~HidingWindowManager();
+    bool started() const { return connection != nullptr; }
+};
+
 struct Rgb {
     int r, g, b;
 
