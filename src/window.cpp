@@ -7,6 +7,7 @@
 #include "check.h"
 #include "display_loss.h"
 #include "gamepad.h"
+#include "window_manager.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -50,26 +51,135 @@ void terminate_at_exit()
     window_terminate();
 }
 
-void note_iconified(GLFWwindow*, int now_iconified)
+// Set when a full-screen window is restored: GLFW switches the mode again,
+// which the window manager may not follow (settle_if_restored).
+bool restored = false;
+
+void note_iconified(GLFWwindow* changed, int now_iconified)
 {
     iconified = now_iconified == GLFW_TRUE;
+    restored = !iconified && glfwGetWindowMonitor(changed) != nullptr;
 }
 
-// A monitor that cannot switch to the asked size (a virtual display with one
-// fixed mode, say) leaves a full-screen window at the monitor's own size,
-// with the 640 x 480 viewport in its bottom-left corner. A borderless window
-// of the asked size over the monitor's top-left corner shows the whole
-// picture instead.
-void keep_asked_size(GLFWmonitor* monitor, int width, int height)
+// A full-screen window that loses the focus to another window iconifies,
+// giving the screen back. GLFW's own iconifying would follow every
+// focus-out, also the one that X sends when a window manager gives the window
+// the focus that the pointer held (as on showing or restoring it): the window
+// iconifies only when, the events handled, the focus is elsewhere.
+bool focus_lost = false;
+
+void note_focus(GLFWwindow*, int focused)
 {
+    focus_lost = focused == GLFW_FALSE;
+}
+
+// What the screen and the window are at one moment.
+struct ScreenFigures {
+    int mode_width = 0; // the mode in force on the window's monitor
+    int mode_height = 0;
     int framebuffer_width = 0;
     int framebuffer_height = 0;
-    glfwGetFramebufferSize(window, &framebuffer_width, &framebuffer_height);
-    if (framebuffer_width == width && framebuffer_height == height) return;
-    int x = 0;
-    int y = 0;
-    glfwGetMonitorPos(monitor, &x, &y);
-    glfwSetWindowMonitor(window, nullptr, x, y, width, height, GLFW_DONT_CARE);
+    bool shown = false;       // mapped, not iconified
+    bool focused = false;     // it has the keyboard
+    bool full_screen = false; // so made by the window manager, if any
+
+    bool framebuffer_is_mode() const
+    {
+        return framebuffer_width == mode_width && framebuffer_height == mode_height;
+    }
+};
+
+bool is_shown(const ScreenFigures& figures)
+{
+    return figures.shown;
+}
+
+bool is_settled_full_screen(const ScreenFigures& figures)
+{
+    return figures.shown && figures.focused && figures.full_screen && figures.framebuffer_is_mode();
+}
+
+// Those the window opened with, which the picture is placed by, and the picture's size.
+ScreenFigures at_open;
+int picture_width = 0;
+int picture_height = 0;
+
+// The picture at the framebuffer's top-left corner, where a window of the
+// picture's size would show it. There the screen shows it also when a
+// window manager left the window larger than a switched mode.
+PictureArea place_picture(const ScreenFigures& figures, int width, int height)
+{
+    return {.x = 0, .y = figures.framebuffer_height - height, .width = width, .height = height};
+}
+
+ScreenFigures read_figures(GLFWmonitor* monitor)
+{
+    ScreenFigures now;
+    if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+        now.mode_width = mode->width;
+        now.mode_height = mode->height;
+    }
+    glfwGetFramebufferSize(window, &now.framebuffer_width, &now.framebuffer_height);
+    now.shown = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE &&
+                glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
+    now.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
+    now.full_screen = glfwGetWindowMonitor(window) != nullptr && manager_made_full_screen(window);
+    return now;
+}
+
+// Showing a window and a window manager's answer to the full-screen request
+// reach the window as events, as does the mode switch: until then the window
+// may be unmapped, and the framebuffer may still have the size asked for, or
+// the old mode's (the size a window manager knew when it answered). Events
+// are processed until the figures are as wanted, for at most this long.
+constexpr double settle_seconds = 1.0;
+constexpr double settle_poll_seconds = 0.01;
+// A request that the window manager has not answered yet is made again after this.
+constexpr double request_interval = 0.1;
+
+// A hidden window (one that the manager left unmapped or iconified) is
+// asked to show, a shown full-screen one asks for the keyboard and, once
+// each time it is shown, for the full screen again when the manager made it
+// full screen at another size than the mode's (it sized it before the switch
+// and did not follow it). Returns the figures as they are at the end, as
+// wanted or not.
+ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFigures&))
+{
+    double deadline = glfwGetTime() + settle_seconds;
+    double last_request = -request_interval;
+    bool asked_for_full_screen = false;
+    ScreenFigures now = read_figures(monitor);
+    for (double time = glfwGetTime(); !wanted(now) && time < deadline; time = glfwGetTime()) {
+        if (time - last_request >= request_interval && !(now.shown && now.focused)) {
+            if (now.shown) {
+                glfwFocusWindow(window);
+            } else {
+                ask_manager_to_show(window);
+                asked_for_full_screen = false;
+            }
+            last_request = time;
+        }
+        if (now.full_screen && !now.framebuffer_is_mode() && !asked_for_full_screen) {
+            ask_manager_for_full_screen(window);
+            asked_for_full_screen = true;
+        }
+        glfwWaitEventsTimeout(settle_poll_seconds);
+        now = read_figures(monitor);
+    }
+    restored = false;
+    return now;
+}
+
+// Once the events are handled: a restored full-screen window settles anew,
+// one that has lost the focus iconifies.
+void follow_events()
+{
+    GLFWmonitor* monitor = glfwGetWindowMonitor(window);
+    if (restored) settle_window(monitor, is_settled_full_screen);
+    if (!focus_lost) return;
+    focus_lost = false;
+    if (monitor != nullptr && !iconified && glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE)
+        glfwIconifyWindow(window);
 }
 
 // The screen the window is on: its own monitor when full screen, else the
@@ -104,10 +214,8 @@ bool window_open(const WindowDesc& desc)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
     glfwWindowHint(GLFW_RESIZABLE, desc.resizable ? GLFW_TRUE : GLFW_FALSE);
-    // Full-screen windows have no border anyway; a full-screen window that
-    // falls back to a plain one (keep_asked_size) must not get one either.
+    // A window made full screen has no border, nor the plain one it is first.
     glfwWindowHint(GLFW_DECORATED, desc.decorated && !desc.fullscreen ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_REFRESH_RATE, desc.refresh_rate > 0 ? desc.refresh_rate : GLFW_DONT_CARE);
     glfwWindowHint(GLFW_RED_BITS, desc.red_bits);
     glfwWindowHint(GLFW_GREEN_BITS, desc.green_bits);
     glfwWindowHint(GLFW_BLUE_BITS, desc.blue_bits);
@@ -115,27 +223,52 @@ bool window_open(const WindowDesc& desc)
     glfwWindowHint(GLFW_DEPTH_BITS, desc.depth_bits);
     glfwWindowHint(GLFW_STENCIL_BITS, desc.stencil_bits);
 
-    GLFWmonitor* monitor = desc.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
-    window = glfwCreateWindow(desc.width, desc.height, desc.title, monitor, nullptr);
+    // Shown once it exists: GLFW waits for a window it shows to become
+    // viewable, and without end when other events come meanwhile, as they do
+    // when a window manager keeps the window iconified.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE); // see note_focus
+    window = glfwCreateWindow(desc.width, desc.height, desc.title, nullptr, nullptr);
     if (window == nullptr) return false;
-    if (monitor != nullptr) keep_asked_size(monitor, desc.width, desc.height);
-    // Without a window manager nothing else gives a window the keyboard: keys
-    // would go to whatever lies under the pointer, which need not be this.
-    glfwFocusWindow(window);
     iconified = false;
+    focus_lost = false;
     glfwSetWindowIconifyCallback(window, note_iconified);
+    glfwSetWindowFocusCallback(window, note_focus);
+    picture_width = desc.width;
+    picture_height = desc.height;
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    at_open = settle_window(monitor, is_shown);
+    if (desc.fullscreen && at_open.shown) {
+        // A monitor that cannot switch to the asked size (a virtual display
+        // with one fixed mode, say) leaves the full-screen window at its own
+        // mode, which the picture is placed in (window_picture_area).
+        glfwSetWindowMonitor(window, monitor, 0, 0, desc.width, desc.height,
+                             desc.refresh_rate > 0 ? desc.refresh_rate : GLFW_DONT_CARE);
+        at_open = settle_window(monitor, is_settled_full_screen);
+    } else if (at_open.shown) {
+        // Without a window manager nothing else gives a window the keyboard:
+        // keys would go to whatever lies under the pointer, which need not be this.
+        glfwFocusWindow(window);
+    }
     glfwMakeContextCurrent(window);
     return true;
 }
 
+bool window_shown()
+{
+    return window != nullptr && at_open.shown;
+}
+
 bool window_fits_screen()
 {
-    const GLFWvidmode* mode = screen_mode();
-    if (window == nullptr || mode == nullptr) return true;
-    int width = 0;
-    int height = 0;
-    glfwGetWindowSize(window, &width, &height);
-    return width <= mode->width && height <= mode->height;
+    if (window == nullptr) return true;
+    return picture_width <= std::min(at_open.mode_width, at_open.framebuffer_width) &&
+           picture_height <= std::min(at_open.mode_height, at_open.framebuffer_height);
+}
+
+PictureArea window_picture_area()
+{
+    return place_picture(at_open, picture_width, picture_height);
 }
 
 void window_swap_interval(int interval)
@@ -147,11 +280,13 @@ void window_swap_buffers()
 {
     glfwSwapBuffers(window);
     glfwPollEvents();
+    follow_events();
 }
 
 void window_wait_events(double timeout)
 {
     glfwWaitEventsTimeout(timeout);
+    follow_events();
 }
 
 bool window_is_open()

@@ -35,13 +35,31 @@ constexpr int window_max_gamepads = 16;
 // paths that leave without calling window_terminate: at exit, after a failed
 // check, and (without calling the library) when the display connection is lost.
 bool window_init();
+// Where the picture goes in the framebuffer: its lower-left corner, in
+// pixels from the framebuffer's lower-left corner (GL's window
+// coordinates), and its size.
+struct PictureArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // Opens the window (full screen on the primary monitor when asked), gives it
-// the keyboard focus and makes its context current.
+// the keyboard focus and makes its context current. A full-screen window is
+// opened once its size has settled: the mode switched to the asked size, or
+// left as it was where it cannot switch, the window then covering the
+// monitor at the mode in force.
 bool window_open(const WindowDesc& desc);
-// True when the open window lies within the screen's current mode: false on
-// a screen too small for the asked size, where neither the mode switch nor
-// the plain window it falls back to can show the whole picture.
+// False when the window manager kept the full-screen window hidden
+// (unmapped or iconified) however it was asked to show it.
+bool window_shown();
+// True when the picture of the asked size fits the screen's mode and the
+// window as they settled: false on a screen too small for it, where neither
+// the mode switch nor the full screen at the screen's own mode can show it whole.
 bool window_fits_screen();
+// Where the picture of the asked size goes in the open window.
+PictureArea window_picture_area();
 void window_swap_interval(int interval);
 // Swaps the buffers, then processes pending window and keyboard events.
 void window_swap_buffers();

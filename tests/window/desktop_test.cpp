@@ -218,19 +218,23 @@ TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutT
     expect_clean_exit(end_with_escape(game));
 }
 
-// No 640 x 480 mode: the full-screen window falls back to a plain one at the
-// top-left, with the pointer (centred by the window library) outside it.
+// No 640 x 480 mode: the full-screen window covers the monitor at its own
+// mode, without a border; a plain window lies at the top-left, with the
+// pointer (where the server put it, at the centre) outside it.
 TEST(NoWindowManager, TheWindowHasTheKeysWhereverThePointerIs)
 {
     if (!runs_natively()) GTEST_SKIP() << "the X window's focus under the native game only";
     PrivateDisplay display(1920, 1080);
     ASSERT_TRUE(display.started());
-    ChildProcess game = start_game(source_dir);
-    wait_for_first_frame(game, "first-frame");
-    run_tool({"xdotool", "mousemove", "1500", "900"});
-    EXPECT_EQ(focused_window_name(), window_name);
-    EXPECT_FALSE(decorated()) << "the full-screen window's plain fallback has no border";
-    expect_clean_exit(end_with_escape(game));
+    for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--windowed"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        ChildProcess game = start_game(source_dir, {}, game_with(args));
+        wait_for_first_frame(game, "first-frame");
+        run_tool({"xdotool", "mousemove", "1500", "900"});
+        EXPECT_EQ(focused_window_name(), window_name);
+        EXPECT_EQ(decorated(), !args.empty()) << "only the plain window asks for a border";
+        expect_clean_exit(end_with_escape(game));
+    }
 }
 
 TEST(SmallScreen, NeitherFullScreenNorAWindowFitsSoTheGameSaysSo)

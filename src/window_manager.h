@@ -1,0 +1,17 @@
+// The X window manager's side of a full-screen window, which GLFW does not show, and requests to it.
+#pragma once
+
+// Windows has no such manager: there the window library makes the window
+// full screen itself, and restores an iconified one.
+
+struct GLFWwindow;
+
+// True once the window manager has made the window full screen, and for a
+// window that no manager handles (GLFW's full screen without one).
+bool manager_made_full_screen(GLFWwindow* window);
+// Asks the window manager to map the window and raise it; an iconified
+// window is restored.
+void ask_manager_to_show(GLFWwindow* window);
+// Asks the window manager to make the window full screen anew, which sizes
+// it to the mode in force by then.
+void ask_manager_for_full_screen(GLFWwindow* window);
