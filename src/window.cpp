@@ -52,7 +52,7 @@ void terminate_at_exit()
 }
 
 // Set when a full-screen window is restored: GLFW switches the mode again,
-// which the window manager may not follow (settle_if_restored).
+// which the window manager may not follow (follow_events).
 bool restored = false;
 
 void note_iconified(GLFWwindow* changed, int now_iconified)
@@ -115,7 +115,7 @@ PictureArea place_picture(const ScreenFigures& figures, int width, int height)
 ScreenFigures read_figures(GLFWmonitor* monitor)
 {
     ScreenFigures now;
-    if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+    if (const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr) {
         now.mode_width = mode->width;
         now.mode_height = mode->height;
     }
@@ -238,7 +238,7 @@ bool window_open(const WindowDesc& desc)
     picture_height = desc.height;
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     at_open = settle_window(monitor, is_shown);
-    if (desc.fullscreen && at_open.shown) {
+    if (desc.fullscreen && monitor != nullptr && at_open.shown) {
         // A monitor that cannot switch to the asked size (a virtual display
         // with one fixed mode, say) leaves the full-screen window at its own
         // mode, which the picture is placed in (window_picture_area).

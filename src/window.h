@@ -35,6 +35,7 @@ constexpr int window_max_gamepads = 16;
 // paths that leave without calling window_terminate: at exit, after a failed
 // check, and (without calling the library) when the display connection is lost.
 bool window_init();
+
 // Where the picture goes in the framebuffer: its lower-left corner, in
 // pixels from the framebuffer's lower-left corner (GL's window
 // coordinates), and its size.
@@ -46,13 +47,13 @@ struct PictureArea {
 };
 
 // Opens the window (full screen on the primary monitor when asked), gives it
-// the keyboard focus and makes its context current. A full-screen window is
-// opened once its size has settled: the mode switched to the asked size, or
-// left as it was where it cannot switch, the window then covering the
-// monitor at the mode in force.
+// the keyboard focus and makes its context current. It returns once the
+// window shows and, full screen, once its size has settled (at most a
+// second): the mode switched to the asked size, or left as it is where it
+// cannot switch, the window then covering the monitor at that mode.
 bool window_open(const WindowDesc& desc);
-// False when the window manager kept the full-screen window hidden
-// (unmapped or iconified) however it was asked to show it.
+// False when the window manager kept the window hidden (unmapped or
+// iconified) however it was asked to show it.
 bool window_shown();
 // True when the picture of the asked size fits the screen's mode and the
 // window as they settled: false on a screen too small for it, where neither
@@ -62,8 +63,10 @@ bool window_fits_screen();
 PictureArea window_picture_area();
 void window_swap_interval(int interval);
 // Swaps the buffers, then processes pending window and keyboard events.
+// Then a full-screen window just restored from iconified settles again.
 void window_swap_buffers();
-// Processes events as they come, for at most `timeout` seconds.
+// Processes events as they come, for at most `timeout` seconds (and the
+// settling of a restored full-screen window).
 void window_wait_events(double timeout);
 // False once the window has been asked to close (or was never opened).
 bool window_is_open();
