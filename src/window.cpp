@@ -262,8 +262,11 @@ bool window_shown()
 bool window_fits_screen()
 {
     if (window == nullptr) return true;
-    return picture_width <= std::min(at_open.mode_width, at_open.framebuffer_width) &&
-           picture_height <= std::min(at_open.mode_height, at_open.framebuffer_height);
+    bool fits_mode = picture_width <= at_open.mode_width && picture_height <= at_open.mode_height;
+    // A plain window may be fitted to the screen, borders and all, by a
+    // window manager (or Wine): it is the screen that must be large enough.
+    if (glfwGetWindowMonitor(window) == nullptr) return fits_mode;
+    return fits_mode && picture_width <= at_open.framebuffer_width && picture_height <= at_open.framebuffer_height;
 }
 
 PictureArea window_picture_area()
