@@ -79,9 +79,10 @@ struct ScreenFigures {
     int mode_height = 0;
     int framebuffer_width = 0;
     int framebuffer_height = 0;
-    bool shown = false;       // mapped, not iconified
-    bool focused = false;     // it has the keyboard
-    bool full_screen = false; // so made by the window manager, if any
+    bool shown = false;   // mapped, not iconified
+    bool focused = false; // it has the keyboard
+    bool full_screen = false;
+    ManagerAnswer answer = ManagerAnswer::none; // to a full-screen window
 
     bool framebuffer_is_mode() const
     {
@@ -96,7 +97,8 @@ bool is_shown(const ScreenFigures& figures)
 
 bool is_settled_full_screen(const ScreenFigures& figures)
 {
-    return figures.shown && figures.focused && figures.full_screen && figures.framebuffer_is_mode();
+    return figures.shown && figures.focused && figures.full_screen && figures.answer != ManagerAnswer::pending &&
+           figures.framebuffer_is_mode();
 }
 
 // Those the window opened with, which the picture is placed by, and the picture's size.
@@ -123,7 +125,8 @@ ScreenFigures read_figures(GLFWmonitor* monitor)
     now.shown = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE &&
                 glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
     now.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
-    now.full_screen = glfwGetWindowMonitor(window) != nullptr && manager_made_full_screen(window);
+    now.full_screen = glfwGetWindowMonitor(window) != nullptr;
+    if (now.full_screen) now.answer = full_screen_answer(window);
     return now;
 }
 
@@ -134,34 +137,46 @@ ScreenFigures read_figures(GLFWmonitor* monitor)
 // are processed until the figures are as wanted, for at most this long.
 constexpr double settle_seconds = 1.0;
 constexpr double settle_poll_seconds = 0.01;
-// A request that the window manager has not answered yet is made again after this.
+// A window manager's answer is a few requests (the state, the size), which
+// the window may see half done: its figures count once they have held this long.
+constexpr double steady_seconds = 0.1;
+// A request to show the window or give it the keyboard that the window
+// manager has not answered yet is made again after this; the full screen
+// is asked for again after the longer time.
 constexpr double request_interval = 0.1;
+constexpr double full_screen_request_interval = 0.25;
 
 // A hidden window (one that the manager left unmapped or iconified) is
-// asked to show, a shown full-screen one asks for the keyboard and, once
-// each time it is shown, for the full screen again when the manager made it
-// full screen at another size than the mode's (it sized it before the switch
-// and did not follow it). Returns the figures as they are at the end, as
-// wanted or not.
+// asked to show, a shown full-screen one asks for the keyboard, and for the
+// full screen again when the manager made it full screen at another size
+// than the mode's (it sized it to the monitor as it knew it, before the
+// switch, and did not follow it). Returns the figures as they are at the
+// end, as wanted or not.
 ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFigures&))
 {
-    double deadline = glfwGetTime() + settle_seconds;
-    double last_request = -request_interval;
-    bool asked_for_full_screen = false;
+    double start = glfwGetTime();
+    double deadline = start + settle_seconds;
+    double last_request = start - request_interval;
+    double last_full_screen_request = start;
+    double wanted_since = start;
     ScreenFigures now = read_figures(monitor);
-    for (double time = glfwGetTime(); !wanted(now) && time < deadline; time = glfwGetTime()) {
+    for (double time = start; time < deadline; time = glfwGetTime()) {
+        if (!wanted(now)) {
+            wanted_since = -1.0;
+        } else if (wanted_since < 0.0) {
+            wanted_since = time;
+        } else if (now.answer != ManagerAnswer::full_screen || time - wanted_since >= steady_seconds) {
+            break;
+        }
         if (time - last_request >= request_interval && !(now.shown && now.focused)) {
-            if (now.shown) {
-                glfwFocusWindow(window);
-            } else {
-                ask_manager_to_show(window);
-                asked_for_full_screen = false;
-            }
+            if (now.shown) glfwFocusWindow(window);
+            else ask_manager_to_show(window);
             last_request = time;
         }
-        if (now.full_screen && !now.framebuffer_is_mode() && !asked_for_full_screen) {
+        if (now.shown && now.answer == ManagerAnswer::full_screen && !now.framebuffer_is_mode() &&
+            time - last_full_screen_request >= full_screen_request_interval) {
             ask_manager_for_full_screen(window);
-            asked_for_full_screen = true;
+            last_full_screen_request = time;
         }
         glfwWaitEventsTimeout(settle_poll_seconds);
         now = read_figures(monitor);

@@ -33,14 +33,15 @@ void change_full_screen_state(Display* display, Window window, long action)
 
 } // namespace
 
-bool manager_made_full_screen(GLFWwindow* handle)
+ManagerAnswer full_screen_answer(GLFWwindow* handle)
 {
     Display* display = glfwGetX11Display();
     Window window = glfwGetX11Window(handle);
     // Without a manager that does EWMH's full screen, GLFW's window bypasses
     // whatever manager there is and covers the monitor itself.
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.override_redirect) return true;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.override_redirect)
+        return ManagerAnswer::none;
     Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     Atom type = None;
     int format = 0;
@@ -49,7 +50,7 @@ bool manager_made_full_screen(GLFWwindow* handle)
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
                            &type, &format, &count, &bytes_after, &data) != Success)
-        return false;
+        return ManagerAnswer::pending;
     bool found = false;
     if (type == XA_ATOM && format == 32) {
         // Format 32 comes as longs, whatever their size.
@@ -57,7 +58,7 @@ bool manager_made_full_screen(GLFWwindow* handle)
         for (unsigned long i = 0; i < count; ++i) found = found || states[i] == full_screen;
     }
     if (data != nullptr) XFree(data);
-    return found;
+    return found ? ManagerAnswer::full_screen : ManagerAnswer::pending;
 }
 
 void ask_manager_to_show(GLFWwindow* handle)
@@ -78,9 +79,9 @@ void ask_manager_for_full_screen(GLFWwindow* handle)
     XFlush(display);
 }
 #else
-bool manager_made_full_screen(GLFWwindow*)
+ManagerAnswer full_screen_answer(GLFWwindow*)
 {
-    return true;
+    return ManagerAnswer::none;
 }
 
 // Shows a hidden window, restores an iconified one.

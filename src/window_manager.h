@@ -6,9 +6,14 @@
 
 struct GLFWwindow;
 
-// True once the window manager has made the window full screen, and for a
-// window that no manager handles (GLFW's full screen without one).
-bool manager_made_full_screen(GLFWwindow* window);
+// Where a full-screen window stands with the window manager.
+enum class ManagerAnswer {
+    none,        // none takes part: the window covers the monitor by itself
+    full_screen, // it has made the window full screen
+    pending,     // not (yet)
+};
+
+ManagerAnswer full_screen_answer(GLFWwindow* window);
 // Asks the window manager to map the window and raise it; an iconified
 // window is restored.
 void ask_manager_to_show(GLFWwindow* window);

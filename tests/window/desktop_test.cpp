@@ -81,14 +81,6 @@ bool decorated()
     return (flags & 0x2) == 0 || decorations != 0;
 }
 
-// The game under test with these arguments.
-GameCommand game_with(std::vector<std::string> args)
-{
-    GameCommand game = game_under_test();
-    game.arguments = std::move(args);
-    return game;
-}
-
 // What only this build's game on X shows: a Windows build under Wine goes
 // through Wine's own display driver, signals and streams.
 bool runs_natively()

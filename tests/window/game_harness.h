@@ -75,6 +75,15 @@ ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<En
                         const GameCommand& game = game_under_test());
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
+// The game under test with these arguments.
+GameCommand game_with(std::vector<std::string> arguments);
+
+// A recording's name among this test's artefacts, with nothing of an earlier
+// run left under it. Absolute: Wine finds it through its Z: drive.
+std::string recording_path(std::string_view suffix);
+// A recording of `ticks` ticks with nothing held, made without a window.
+std::string idle_recording(std::string_view suffix, int ticks);
+
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
 void expect_clean_exit(const ProcessOutcome& outcome);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -109,12 +110,21 @@ private:
     ChildProcess process;
 };
 
+// The window managers' own handling of the native game's X window.
+bool runs_natively()
+{
+    return game_under_test().is_this_build();
+}
+
+constexpr const char* wine_reason = "window managers and video modes under the native game only";
+
 // A screen of 1920 x 1080, with the 640 x 480 mode to switch to or without,
 // and the desktop of the test's parameter on it.
 class ManagedScreen : public testing::TestWithParam<Desktop> {
 protected:
     void start(bool switchable)
     {
+        if (!runs_natively()) GTEST_SKIP() << wine_reason;
         display.emplace(1920, 1080);
         ASSERT_TRUE(display->started());
         if (switchable) add_switchable_mode();
@@ -133,30 +143,14 @@ protected:
     std::optional<RunningManager> manager;
 };
 
-// The window managers' own handling of the native game's X window.
-bool runs_natively()
-{
-    return game_under_test().is_this_build();
-}
-
-constexpr const char* wine_reason = "window managers and video modes under the native game only";
-
 class SwitchingDesktop : public ManagedScreen {
 protected:
-    void SetUp() override
-    {
-        if (!runs_natively()) GTEST_SKIP() << wine_reason;
-        start(true);
-    }
+    void SetUp() override { start(true); }
 };
 
 class FixedDesktop : public ManagedScreen {
 protected:
-    void SetUp() override
-    {
-        if (!runs_natively()) GTEST_SKIP() << wine_reason;
-        start(false);
-    }
+    void SetUp() override { start(false); }
 };
 
 // The game's picture at the screen's top-left corner, where the screen
@@ -190,21 +184,6 @@ void expect_full_screen_window(const Desktop& desktop, int width, int height)
     EXPECT_TRUE(desktop.command.empty() || window.full_screen_state) << "not marked full screen";
 }
 
-GameCommand game_with(std::vector<std::string> args)
-{
-    GameCommand game = game_under_test();
-    game.arguments = std::move(args);
-    return game;
-}
-
-std::string recording_path(std::string_view suffix)
-{
-    std::string file = artifact_path(suffix).string();
-    std::filesystem::remove(file);
-    std::filesystem::remove(file + ".partial");
-    return file;
-}
-
 // What --verify reports of a recording: "120 ticks, digest 0123456789abcdef".
 std::string verified_ending(const std::string& file)
 {
@@ -222,16 +201,7 @@ std::string verified_ending(const std::string& file)
 // The ending of a recording with nothing held for as many ticks.
 std::string idle_ending(const std::string& ending)
 {
-    std::string file = recording_path(".idle.sfr");
-    unsigned long ticks = std::strtoul(ending.c_str(), nullptr, 10);
-    ProcessOutcome made = run({.argv = {SHIELDFALL_MAKE_RECORDING_EXE, file, std::to_string(ticks), "hold", "0"},
-                               .working_dir = {},
-                               .env = {},
-                               .out_path = artifact_path(".make_recording.stdout"),
-                               .err_path = artifact_path(".make_recording.stderr")},
-                              tool_timeout);
-    EXPECT_TRUE(made.exited_with(0)) << made.describe();
-    return verified_ending(file);
+    return verified_ending(idle_recording(".idle.sfr", std::atoi(ending.c_str())));
 }
 
 TEST_P(SwitchingDesktop, TheFullScreenSwitchesAndHasTheKeysAndEscapeGivesTheScreenBack)
