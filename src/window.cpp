@@ -75,14 +75,14 @@ void note_focus(GLFWwindow*, int focused)
 
 // What the screen and the window are at one moment.
 struct ScreenFigures {
-    int mode_width = 0; // the mode in force on the window's monitor
+    int mode_width = 0; // the mode in force on the primary monitor, where the window opens
     int mode_height = 0;
     int framebuffer_width = 0;
     int framebuffer_height = 0;
-    bool shown = false;   // mapped, not iconified
-    bool focused = false; // it has the keyboard
-    bool full_screen = false;
-    ManagerAnswer answer = ManagerAnswer::none; // to a full-screen window
+    bool shown = false;       // mapped, not iconified
+    bool focused = false;     // it has the keyboard
+    bool full_screen = false; // it is on the monitor
+    ManagerAnswer answer = ManagerAnswer::none;
 
     bool framebuffer_is_mode() const
     {
