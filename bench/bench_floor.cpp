@@ -12,16 +12,17 @@
 
 #include <stb_image.h>
 
-#include "fake_gl.h"
-#include "frame.h"
 #include "heavy_world.h"
-#include "random.h"
-#include "sprite_buffer.h"
-#include "star_cache.h"
-#include "star_field.h"
-#include "star_lanes.h"
-#include "star_tiles.h"
-#include "world.h"
+#include "render/frame.h"
+#include "render/sprite_buffer.h"
+#include "render/stars/star_cache.h"
+#include "render/stars/star_field.h"
+#include "render/stars/star_lanes.h"
+#include "render/stars/star_tiles.h"
+#include "sim/random.h"
+#include "sim/world.h"
+#include "support/fake_gl.h"
+#include "support/plain_star_field.h"
 
 // The frame against a floor built from standard parts: the 168 tile engines
 // of one frame's star field as std::mt19937, each taking as many raw outputs
@@ -156,7 +157,7 @@ struct Scene {
         set_texture_size(render.bullet_sprites, "bullets.png");
         set_texture_size(render.font_sprites, "font-8x8.png");
         tiles = frame_star_tiles(world.camera);
-        draw_frame(world, render);
+        draw_frame(world, bench_frame_stats, render);
         vertex_bytes = appended_vertex_bytes(render);
         floor_source.assign(vertex_bytes, 0x5a);
         floor_target.resize(vertex_bytes);
@@ -304,7 +305,7 @@ void BM_DrawFrameHeavyAgainstFloor(benchmark::State& state)
     run_against_floor(state,
                       [&] {
                           if (recording) scene.fake.clear_record();
-                          draw_frame(scene.world, scene.render);
+                          draw_frame(scene.world, bench_frame_stats, scene.render);
                       },
                       [&] { frame_floor(scene); });
     report_scene(state, scene);
@@ -369,7 +370,7 @@ void BM_DrawFrameAllTilesNewAgainstFloor(benchmark::State& state, StarLanes lane
     quiet_gl();
     StarCache& cache = star_cache(scene.render);
     constexpr int frames_per_floor = 16;
-    run_against_floor(state, [&] { forget_star_tiles(cache); }, [&] { draw_frame(scene.world, scene.render); },
+    run_against_floor(state, [&] { forget_star_tiles(cache); }, [&] { draw_frame(scene.world, bench_frame_stats, scene.render); },
                       [&] { frame_floor(scene); }, frames_per_floor);
 }
 BENCHMARK_CAPTURE(BM_DrawFrameAllTilesNewAgainstFloor, sse2, StarLanes::sse2)
@@ -408,7 +409,7 @@ void BM_DrawFrameMovingAgainstFloor(benchmark::State& state, StarLanes lanes)
             FixedPos& camera = scene.world.camera;
             camera = {wrap_add(camera.x, step_x), wrap_add(camera.y, step_y)};
             Clock::time_point start = Clock::now();
-            draw_frame(scene.world, scene.render);
+            draw_frame(scene.world, bench_frame_stats, scene.render);
             Clock::duration frame = Clock::now() - start;
             path += frame;
             frame_us.push_back(seconds(frame) * 1e6);

@@ -1,13 +1,12 @@
 // Benchmarks of whole frames.
 #include <benchmark/benchmark.h>
 
-#include "fake_gl.h"
-#include "frame.h"
-#include "frame_clock.h"
 #include "heavy_world.h"
-#include "sprite_buffer.h"
-#include "star_field.h"
-#include "world.h"
+#include "render/frame.h"
+#include "render/sprite_buffer.h"
+#include "sim/world.h"
+#include "support/fake_gl.h"
+#include "support/plain_star_field.h"
 
 namespace {
 
@@ -16,6 +15,8 @@ struct Scene {
     FakeGl fake;
     RenderState render;
     GameState world;
+    // Every frame of the last 60 took 1/60 s.
+    FrameStats stats{1.0 / 60.0, 1.0 / 60.0, 1.0 / 60.0, 60.0};
 
     Scene()
     {
@@ -24,9 +25,6 @@ struct Scene {
         render.bullet_sprites.texture = fake_texture(16, 16);
         render.font_sprites.texture = fake_texture(128, 48);
         init_world(world);
-        FrameClock clock;
-        clock.start(0.0);
-        world.stats = clock.stats();
     }
 };
 
@@ -34,7 +32,7 @@ void run_frames(benchmark::State& state, Scene& scene)
 {
     for (auto _ : state) {
         scene.fake.clear_record();
-        draw_frame(scene.world, scene.render);
+        draw_frame(scene.world, scene.stats, scene.render);
     }
     state.counters["ships"] = static_cast<double>(scene.world.ships.size());
     state.counters["bullets"] = static_cast<double>(scene.world.bullets.size());
@@ -55,6 +53,7 @@ void BM_DrawFrameHeavyWorld(benchmark::State& state)
 {
     Scene scene;
     scene.world = heavy_world();
+    scene.stats = bench_frame_stats;
     run_frames(state, scene);
 }
 BENCHMARK(BM_DrawFrameHeavyWorld)->Unit(benchmark::kMicrosecond);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fake_gl.h"
-#include "sprite_buffer.h"
-#include "text.h"
+#include "render/sprite_buffer.h"
+#include "render/text.h"
+#include "support/fake_gl.h"
 
 // Items are quads: the reported items per second give the time per quad.
 

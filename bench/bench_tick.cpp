@@ -1,7 +1,7 @@
 // Benchmarks of the world's tick.
 #include <benchmark/benchmark.h>
 
-#include "world.h"
+#include "sim/world.h"
 
 namespace {
 

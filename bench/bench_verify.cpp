@@ -1,11 +1,13 @@
+// Benchmark of --verify's work: an hour of held fire played into a fresh world, then its digest.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
-#include "digest.h"
-#include "replay.h"
-#include "verify.h"
+#include "replay/recording.h"
+#include "replay/verify.h"
+#include "replay/writer.h"
+#include "sim/digest.h"
 
 namespace {
 

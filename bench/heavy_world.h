@@ -1,8 +1,12 @@
 // The heaviest world the benchmarks draw: every list near its largest.
 #pragma once
 
-#include "pilot.h"
-#include "world.h"
+#include "render/frame_stats.h"
+#include "sim/world.h"
+#include "support/pilot.h"
+
+// The HUD's figures while the benchmarks draw a frame.
+constexpr FrameStats bench_frame_stats{0.0163, 0.0167, 0.0171, 60.0};
 
 // The pilot hunts the ships with fire held; the moment with the most bullets
 // and fragments in flight within the first 3000 ticks is kept. Each kill costs
@@ -11,7 +15,6 @@ inline GameState heavy_world()
 {
     GameState world;
     init_world(world);
-    world.stats = {0.0163, 0.0167, 0.0171, 60.0};
     Pilot pilot(1);
     GameState heaviest = world;
     for (int t = 0; t < 3000; ++t) {

@@ -1,3 +1,4 @@
+// The start-up probe: the real game, ending with the time of its first frame on the screen.
 // The game with a probe on its first frame: when the first buffer swap has
 // returned, that is when the first composed frame is on the screen, it prints
 // the wall-clock time in nanoseconds since the epoch and ends at once. Until
@@ -10,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app.h"
+#include "app/app.h"
 
 struct GLFWwindow;
 

@@ -1,11 +1,11 @@
 // Fuzz target: draw_string with arbitrary bytes and font geometry.
 #include <cstdint>
 
-#include "check.h"
-#include "fake_gl.h"
+#include "base/check.h"
 #include "fuzz_input.h"
-#include "sprite_buffer.h"
-#include "text.h"
+#include "render/sprite_buffer.h"
+#include "render/text.h"
+#include "support/fake_gl.h"
 
 namespace {
 

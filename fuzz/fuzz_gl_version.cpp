@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "check.h"
-#include "fake_gl.h"
-#include "gl_functions.h"
+#include "base/check.h"
+#include "gl/gl_functions.h"
+#include "support/fake_gl.h"
 
 // Arbitrary bytes as the context's version string, up to the first NUL; an
 // empty input stands for a context that gives no string at all.

@@ -1,8 +1,11 @@
+// Fuzz target: the checked reading, play-back and compaction of arbitrary recording bytes.
 #include <cstdint>
 #include <string>
 
-#include "check.h"
-#include "replay.h"
+#include "base/check.h"
+#include "replay/compaction.h"
+#include "replay/cursor.h"
+#include "replay/recording.h"
 
 namespace {
 

@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <optional>
 #include <string>
 
 #include <stb_image.h>
 
-#include "check.h"
-#include "fake_gl.h"
-#include "texture.h"
+#include "base/check.h"
+#include "base/native_path.h"
+#include "render/texture.h"
+#include "support/fake_gl.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -32,27 +34,17 @@ bool too_large(const std::uint8_t* data, std::size_t size)
            std::llabs(width) * std::llabs(height) > max_pixels;
 }
 
-// A temporary folder with data/ in it, the working directory from the first
-// input on, so that load_texture finds the input where the game finds its
-// images. Removed at exit.
+// A temporary folder that load_texture reads the input from. Removed at exit.
 struct DataFolder {
-    std::filesystem::path root;
+    TempFolder folder{"fuzz_texture."};
+    std::string path = utf8_path(folder.path) + "/";  // as load_texture takes it
 
-    DataFolder()
-    {
-        std::random_device random;
-        do {
-            root = std::filesystem::temp_directory_path() / ("fuzz_texture." + std::to_string(random()));
-        } while (!std::filesystem::create_directory(root));
-        std::filesystem::create_directory(root / "data");
-        std::filesystem::current_path(root);
-    }
-    ~DataFolder() { std::filesystem::remove_all(root); }
+    DataFolder() { CHECK(!folder.path.empty()); }
 };
 
-void write_input(const std::uint8_t* data, std::size_t size)
+void write_input(const DataFolder& folder, const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(data_path(input_name).c_str(), "wb");
+    std::FILE* file = std::fopen(data_path(folder.path, input_name).c_str(), "wb");
     CHECK(file != nullptr);
     std::size_t written = size == 0 ? 0 : std::fwrite(data, 1, size, file);
     int closed = std::fclose(file);
@@ -83,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const DataFolder folder;
     if (too_large(data, size)) return 0;
-    write_input(data, size);
+    write_input(folder, data, size);
     FakeGl fake;
     {
-        Texture texture = load_texture(input_name);
-        if (texture.handle.name != 0)
-            check_loaded(fake, texture);
+        std::optional<Texture> texture = load_texture(folder.path, input_name);
+        if (texture)
+            check_loaded(fake, *texture);
         else
             CHECK(fake.texture_uploads.empty());
     }

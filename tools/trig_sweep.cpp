@@ -1,4 +1,4 @@
-// The trigonometry sweep: cosine and sine against MPFR for every argument the game can produce and for samples of all floats.
+// The trigonometry sweep: cosine and sine against MPFR, every argument the game makes and samples.
 //
 // Usage: trig_sweep [THREADS [SAMPLES]]
 //   THREADS  worker threads, default all cores
@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "entities.h"
 #include "mpfr_trig.h"
-#include "trig.h"
+#include "sim/entities.h"
+#include "sim/trig.h"
 
 namespace {
 

@@ -9,16 +9,19 @@ readonly repo_root
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
                          libx11-dev libxrandr-dev zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev
                          libmpfr-dev)
-# The real-window tests look at the screen with xrandr (x11-xserver-utils) and
-# xprop (x11-utils), and start the game under the window managers players run
-# (xfwm4 in a D-Bus session of its own), acting as their users with wmctrl.
+# The real-window tests: the X server, keys, screenshots, the screen's modes
+# (xrandr: x11-xserver-utils) and the window's properties (xprop, and xmessage
+# for another window: x11-utils); and the window managers players run (xfwm4
+# in a D-Bus session of its own), acted on as their users do with wmctrl.
 # shellcheck disable=SC2034
-readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils
+readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils
                                openbox xfwm4 icewm fluxbox wmctrl dbus-daemon)
-# The package tests make a .deb (dpkg-shlibdeps), check the desktop entry and
-# unpack the Windows zip.
+# The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
+# which needs file; git for the last commit's time, which the packages'
+# files carry), check the desktop entry, the AppStream metadata and the
+# manual page, and unpack the Windows zip.
 # shellcheck disable=SC2034
-readonly package_test_packages=(dpkg-dev desktop-file-utils unzip)
+readonly package_test_packages=(dpkg-dev file git desktop-file-utils appstream man-db unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 
@@ -103,10 +106,13 @@ forget_job() {
     running_jobs=("${kept[@]}")
 }
 
-# A zombie has ended: it only waits to be reaped.
+# A zombie has ended: it only waits to be reaped. The state is the field
+# after the command's name, which may itself hold spaces and parentheses.
 job_running() {
-    local state
-    state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ $stat != Z* ]]
 }
 
 # stop_job PID: ends the job's whole process group (SIGTERM, then SIGKILL

@@ -16,7 +16,15 @@ readonly game_build=$windows_build_dir/game
 # The compilers the toolchain file names.
 readonly windows_compilers=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix)
 readonly stb_include=/usr/include/stb
-readonly deb_src_file=/etc/apt/sources.list.d/shieldfall-deb-src
+readonly private_apt_dir=$windows_build_dir/apt
+# apt-get's and apt-cache's options for an apt configuration of this build's
+# own, under build-windows/apt/: its only source is the deb-src entry that
+# write_deb_src makes, its lists and cache stay there. The machine's apt
+# sources and lists are left as they are.
+readonly private_apt=(-o Dir::Etc::SourceList="$private_apt_dir/sources.list"
+                      -o Dir::Etc::SourceParts="$private_apt_dir/sources.list.d"
+                      -o Dir::State::Lists="$private_apt_dir/lists" -o Dir::Cache="$private_apt_dir/cache"
+                      -o Debug::NoLocking=true -o APT::Sandbox::User="$(id -un)")
 readonly windows_build_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                                  binutils-mingw-w64-x86-64 cmake ninja-build libstb-dev
                                  googletest dpkg-dev libz-mingw-w64-dev libxxhash-dev)
@@ -34,50 +42,42 @@ distribution_codename() {
     (. /etc/os-release && echo "${VERSION_CODENAME:?no VERSION_CODENAME in /etc/os-release}")
 }
 
-# has_index IDENTIFIER CODENAME: apt has fetched such a list (Packages,
-# Sources) for that release.
-has_index() {
-    # shellcheck disable=SC2016 # apt's own placeholder
-    apt-get indextargets --format '$(RELEASE)' "Identifier: $1" | grep -qx "$2"
-}
-
-# add_deb_src CODENAME: writes a deb-src twin of the entry that serves the
-# release's binary packages, in that entry's own format (deb822 stanza or
+# write_deb_src CODENAME: a deb-src twin of the machine's entry that serves
+# the release's binary packages, in that entry's own format (deb822 stanza or
 # one-line), so that its mirror and keyring options stay the same.
-add_deb_src() {
-    local codename=$1 entry file index
+write_deb_src() {
+    local codename=$1 entry file index parts=$private_apt_dir/sources.list.d
     # shellcheck disable=SC2016 # apt's own placeholder
     entry=$(apt-get indextargets --format '$(SOURCESENTRY)' \
         'Identifier: Packages' "Release: $codename" | head -n 1)
     [ -n "$entry" ] || fail "no apt source for $codename to take a deb-src entry from"
     file=${entry%:*}
     index=${entry##*:}
+    rm -rf "$private_apt_dir"
+    mkdir -p "$parts" "$private_apt_dir/lists/partial" "$private_apt_dir/cache/archives/partial"
+    : >"$private_apt_dir/sources.list"
     if [[ $file == *.sources ]]; then
-        echo "No deb-src entry for $codename: adding $deb_src_file.sources"
         # apt counts stanzas, not comment-only paragraphs.
         awk -v wanted="$index" 'BEGIN { RS = "" } /(^|\n)[^#]/ && ++n == wanted' "$file" |
-            sed 's/^Types:.*/Types: deb-src/' | run_as_root tee "$deb_src_file.sources" >/dev/null
+            sed 's/^Types:.*/Types: deb-src/' >"$parts/deb-src.sources"
     else
-        echo "No deb-src entry for $codename: adding $deb_src_file.list"
-        sed -n "${index}s/^deb /deb-src /p" "$file" | run_as_root tee "$deb_src_file.list" >/dev/null
+        sed -n "${index}s/^deb /deb-src /p" "$file" >"$parts/deb-src.list"
     fi
-    apt_get update -q || {
-        run_as_root rm -f "$deb_src_file.sources" "$deb_src_file.list"
-        fail "apt-get update failed with the added deb-src entry (removed again)"
-    }
 }
 
-# Fetches apt's package and source lists for this release if it has none.
-ensure_source_lists() {
-    local codename
-    codename=$(distribution_codename)
-    has_index Packages "$codename" || apt_get update -q
-    has_index Sources "$codename" || add_deb_src "$codename"
+# Fetches the source lists into the private configuration, made anew.
+update_source_lists() {
+    write_deb_src "$(distribution_codename)"
+    echo "Fetching the list of Debian's source packages into $private_apt_dir"
+    run_job apt-get "${private_apt[@]}" update -qq || fail "cannot fetch the source package lists"
 }
 
 # The newest version of the glfw3 source package on offer.
+# Nothing before the lists are fetched.
 glfw_source_version() {
-    apt-cache showsrc --only-source glfw3 | sed -n 's/^Version: //p' | sort -V | tail -n 1
+    local listing
+    listing=$(apt-cache "${private_apt[@]}" showsrc --only-source glfw3 2>/dev/null) || return 0
+    sed -n 's/^Version: //p' <<<"$listing" | sort -V | tail -n 1
 }
 
 # dependency_stamp SOURCE_VERSION: what a cached library depends on besides
@@ -117,14 +117,16 @@ build_dependency() {
 
 build_glfw() {
     local version stamp work=$windows_build_dir/.work-glfw source
-    ensure_source_lists
     version=$(glfw_source_version)
+    # Lists fetched once serve later builds; none, or one that names no
+    # glfw3, are fetched again.
+    [ -n "$version" ] || { update_source_lists && version=$(glfw_source_version); }
     [ -n "$version" ] || fail "apt offers no glfw3 source package"
     stamp=$(dependency_stamp "glfw3 $version")
     is_current "$glfw_prefix" "$stamp" && return 0
     rm -rf "$work"
     mkdir -p "$work/source"
-    run_job env -C "$work/source" apt-get source -q "glfw3=$version" ||
+    run_job env -C "$work/source" apt-get "${private_apt[@]}" source -q "glfw3=$version" ||
         fail "cannot get the glfw3 source package (apt-get source glfw3=$version)"
     source=$(find "$work/source" -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n')
     [ -n "$source" ] || fail "the glfw3 source package unpacked no CMake project"

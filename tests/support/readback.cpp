@@ -1,5 +1,5 @@
 // Reading drawn quads back into what they show.
-#include "readback.h"
+#include "support/readback.h"
 
 #include <gtest/gtest.h>
 

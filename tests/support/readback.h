@@ -1,14 +1,14 @@
-// Reading drawn quads back: rectangles, centres and axes of sprites, label text from glyph cells, recorded draws.
+// Reading drawn quads back: rectangles, centres and axes of sprites, label text, recorded draws.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fake_gl.h"
-#include "geometry.h"
-#include "sprite_buffer.h"
-#include "sprite_sheet.h"
+#include "render/sprite_buffer.h"
+#include "render/sprite_sheet.h"
+#include "sim/geometry.h"
+#include "support/fake_gl.h"
 
 // The source rectangle of a quad, read back from its texture coordinates.
 TexelRect quad_rect(const SpriteVertex* quad, std::int32_t texture_w, std::int32_t texture_h);

@@ -1,3 +1,4 @@
+// The game on a real desktop: its ways out, its keys, its streams, its pacing, its iconified wait.
 // The game on a real desktop: every way out puts the screen back and ends with its status, the
 // keys arrive without a window manager, a screen too small is refused, closed standard streams,
 // the command line, frames paced to the display, an iconified game that waits.
@@ -168,7 +169,7 @@ TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
     kill(program.pid, SIGUSR1);
     ProcessOutcome outcome = program.wait(exit_timeout);
     EXPECT_EQ(outcome.signal, SIGABRT) << outcome.describe();
-    EXPECT_TRUE(outcome.err.starts_with("Assertion failed: glGetError() == GL_NO_ERROR, file tests/gl_check_game.cpp"))
+    EXPECT_TRUE(outcome.err.starts_with("Assertion failed: glGetError() == GL_NO_ERROR, file tests/support/gl_check_game.cpp"))
         << outcome.err;
     EXPECT_EQ(screen_mode(), desktop_mode);
 }

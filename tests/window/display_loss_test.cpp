@@ -1,3 +1,4 @@
+// The X server killed all through the game's start-up and first frames: an end, never a hang.
 // The X server killed at points all through the game's start-up and first frames: the game must
 // end every time, never hang, with the one line of a lost connection (or, when the server went
 // before the game reached it, the start-up failure).

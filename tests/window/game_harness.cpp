@@ -1,3 +1,4 @@
+// Starting the game under test, looking at the screen, pressing keys, asking the window to close.
 #include "game_harness.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -144,18 +146,6 @@ const GameCommand& game_under_test()
 GameCommand native_game(const std::filesystem::path& executable)
 {
     return {{}, executable};
-}
-
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "shieldfall-window-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
 std::filesystem::path artifact_path(std::string_view suffix)
@@ -343,4 +333,21 @@ ProcessOutcome end_with_escape(ChildProcess& game)
 {
     KeyHold escape("Escape");
     return game.wait(exit_timeout);
+}
+
+void expect_it_runs_from_folders_without_its_data(const std::filesystem::path& scratch, const GameCommand& game)
+{
+    const std::filesystem::path empty = scratch / "Leer";
+    const std::filesystem::path home = scratch / "Eigene Dateien";
+    std::filesystem::create_directories(empty);
+    std::filesystem::create_directories(home / "data");
+    std::ofstream(home / "data" / "notes.txt") << "my notes\n";
+    std::ofstream(home / "data" / "scan.png") << "not the game's\n";
+    for (const std::filesystem::path& folder : {empty, home}) {
+        SCOPED_TRACE("started from " + folder.string());
+        ChildProcess started = start_game(folder, {}, game);
+        Screenshot first = wait_for_first_frame(started, "first");
+        EXPECT_GT(first.width, 0);
+        expect_clean_exit(end_with_escape(started));
+    }
 }

@@ -1,3 +1,4 @@
+// The game under the X display in DISPLAY: starting it, screenshots, keys, closing the window.
 #pragma once
 
 // The game under the X display in DISPLAY: starting it, looking at the
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/temp_folder.h"
 
 // Generous: the sanitizer build starts and draws several times slower.
 constexpr Seconds start_timeout{60.0};
@@ -54,17 +56,6 @@ GameCommand native_game(const std::filesystem::path& executable = SHIELDFALL_EXE
 // server to accept; keeps it from resetting between games. Fails the test
 // when there is no display to connect to.
 bool hold_display();
-
-// A fresh folder, removed with everything in it when this goes; path is
-// empty when it could not be made.
-struct TempFolder {
-    std::filesystem::path path;
-
-    TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-};
 
 // A file for this test's artefacts: screenshots and the children's output.
 std::filesystem::path artifact_path(std::string_view suffix);
@@ -181,6 +172,12 @@ Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::s
 
 // Escape held until the game has ended.
 ProcessOutcome end_with_escape(ChildProcess& game);
+
+// A packaged game started from folders (made in scratch) that hold none of
+// its images: an empty one, and one with a data/ of someone else's, as a
+// home folder may have. In each it must show its first frame and end
+// cleanly on Escape.
+void expect_it_runs_from_folders_without_its_data(const std::filesystem::path& scratch, const GameCommand& game);
 
 // What a window manager does for its user, to every window of that name on
 // the display in DISPLAY (a private one too): sends the WM_DELETE_WINDOW

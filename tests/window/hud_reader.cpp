@@ -1,3 +1,4 @@
+// Reading the HUD's frame statistics off a screenshot, glyph cell by glyph cell against the font.
 #include "hud_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Reading the HUD's frame statistics off a screenshot.
 #pragma once
 
 // Reading the HUD's frame statistics off a screenshot. The HUD is drawn

@@ -1,15 +1,17 @@
+// The picture of the game under test against the build's own game's, pixel for pixel.
 // The game under test shows the build's own game's picture pixel for pixel:
 // on the same display, and at the top-left corner of a larger one.
 
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "game_harness.h"
+#include "support/png_writer.h"
 
 namespace {
 
@@ -127,11 +129,13 @@ Mask widened(const Mask& mask, int margin)
 // White where the pictures differ, for a look at a failure.
 void save_mask(const Mask& mask, std::string_view name)
 {
-    std::vector<unsigned char> grey(mask.set.size());
+    std::vector<std::uint16_t> grey(mask.set.size());
     std::transform(mask.set.begin(), mask.set.end(), grey.begin(), [](unsigned char set) { return set ? 255 : 0; });
     std::string suffix = ".";
     suffix.append(name).append(".png");
-    stbi_write_png(artifact_path(suffix).c_str(), mask.width, mask.height, 1, grey.data(), mask.width);
+    std::string file = encode_png(
+        {static_cast<std::uint32_t>(mask.width), static_cast<std::uint32_t>(mask.height), 8, 0, grey});
+    std::ofstream(artifact_path(suffix), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
 }
 
 struct Comparison {

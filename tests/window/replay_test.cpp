@@ -1,4 +1,4 @@
-// Recording, replaying and verifying with the real game: a game recorded in its window verifies, a replay plays at 60 ticks a second and ends by itself.
+// Recording, replaying and verifying with the real game, in its window and under Wine.
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Start-ups that cannot succeed: a message per failed step, status 1, never a crash.
 // Start-ups that cannot succeed: one message per failed step on standard
 // error, status 1, never a crash.
 
@@ -19,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "../support/png_writer.h"
 #include "game_harness.h"
+#include "support/png_writer.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The screen as the X tools report it: its mode, a window's place and full-screen state, the focus.
 #pragma once
 
 // The screen of the display in DISPLAY as the X tools report it: its mode,

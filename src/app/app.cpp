@@ -1,0 +1,133 @@
+// Start-up and shutdown: the window, the fixed GL state, the run and its releases in order.
+#include "app/app.h"
+
+#include <string>
+
+#include "app/main_loop.h"
+#include "app/window_icon.h"
+#include "platform/error_output.h"
+#include "platform/gl_loader.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "replay/cursor.h"
+#include "replay/recording.h"
+#include "replay/writer.h"
+#include "sim/digest.h"
+
+namespace {
+
+bool fail(std::string_view message)
+{
+    print_error(message);
+    return false;
+}
+
+// Everything between the open window and its closing. The recording file
+// is created once the game is ready to run, and completed by its normal
+// end, whatever ended the loop.
+bool play(const GameOptions& options, ReplayCursor* replay)
+{
+    GameSession session;
+    if (!session.ready()) return false;
+    ReplayWriter recording;
+    std::string error;
+    bool recorded = !options.record_file.empty();
+    if (recorded && !recording.open(options.record_file, error)) return fail(error + "\n");
+    run_main_loop(session.world, *session.resources.render,
+                  {.replay = replay, .recording = recorded ? &recording : nullptr});
+    if (recorded && !recording.finish(world_digest(session.world), error)) return fail(error + "\n");
+    return true;
+}
+
+} // namespace
+
+GameSession::GameSession()
+{
+    if (ready()) init_world(world);
+}
+
+GameSession::~GameSession()
+{
+    release_debug_sprites();
+}
+
+bool init_window(const GameOptions& options)
+{
+    if (!window_init()) return fail("Couldn't init GLFW.\n");
+    const WindowIcon icon = decode_window_icon();
+    const WindowDesc desc{.width = screen_width,
+                          .height = screen_height,
+                          .title = program_name,
+                          .red_bits = 8,
+                          .green_bits = 8,
+                          .blue_bits = 8,
+                          .alpha_bits = 0,
+                          .depth_bits = 0,
+                          .stencil_bits = 8,
+                          .gl_major = 1,
+                          .gl_minor = 5,
+                          .resizable = false,
+                          .refresh_rate = 60,
+                          .fullscreen = !options.windowed,
+                          .decorated = options.windowed,
+                          .icon = icon.images};
+    if (!window_open(desc)) return fail("Couldn't open window.\n");
+    if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
+    if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
+    window_swap_interval(1);
+    PictureArea picture = window_picture_area();
+    gl.glViewport(picture.x, picture.y, picture.width, picture.height);
+    return true;
+}
+
+void set_fixed_gl_state()
+{
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    // Screen pixels, origin top left and y down, onto the clip square.
+    constexpr GLfloat sx = 1.0f / screen_centre_x;
+    constexpr GLfloat sy = -1.0f / screen_centre_y;
+    static const GLfloat pixel_transform[16] = {sx,   0.0f, 0.0f, -1.0f,
+                                                0.0f, sy,   0.0f, 1.0f,
+                                                0.0f, 0.0f, 1.0f, 0.0f,
+                                                0.0f, 0.0f, 0.0f, 1.0f};
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glLoadTransposeMatrixf(pixel_transform);
+    CHECK_GL_NO_ERROR();
+
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glEnable(GL_TEXTURE_2D);
+    gl.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    CHECK_GL_NO_ERROR();
+}
+
+int run_game(const GameOptions& options)
+{
+    // A recording to replay is read and checked whole before the window opens.
+    Recording replayed;
+    std::string error;
+    bool replaying = !options.replay_file.empty();
+    if (replaying && !load_recording(options.replay_file, replayed, error)) {
+        fail(options.replay_file + ": " + error + "\n");
+        return 1;
+    }
+    ReplayCursor cursor(replayed);
+    if (!init_window(options)) {
+        print_error("Failed to initialize window.\n");
+        return 1;
+    }
+    bool played = false;
+    if (!window_shown()) {
+        print_error("The game's window could not be shown.\n");
+    } else if (!window_fits_screen()) {
+        print_error("The screen is too small for a " + std::to_string(screen_width) + " x " +
+                    std::to_string(screen_height) + " window.\n");
+    } else {
+        set_fixed_gl_state();
+        played = play(options, replaying ? &cursor : nullptr);
+    }
+    window_close();
+    window_terminate();
+    return played ? stop_exit_status() : 1;
+}

@@ -1,0 +1,94 @@
+// The frames: ticks with the held or recorded controls, the picture; the desktop's swap and wait.
+#include "app/main_loop.h"
+
+#include "app/controls.h"
+#include "app/frame_pacing.h"
+#include "app/render_resources.h"
+#include "gl/gl_functions.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "replay/cursor.h"
+#include "replay/writer.h"
+#include "sim/world.h"
+
+namespace {
+
+bool replay_over(const TickInputs& inputs)
+{
+    return inputs.replay != nullptr && inputs.replay->done();
+}
+
+// One tick with the keys or the recording; none once the recording is over.
+void tick(GameState& world, const TickInputs& inputs)
+{
+    if (replay_over(inputs)) return;
+    InputBits input = inputs.replay != nullptr ? inputs.replay->next() : read_input();
+    if (inputs.recording != nullptr) inputs.recording->add(input);
+    world.tick(input);
+}
+
+// Paced to the screen the window is on now, its frame beginning at once.
+FramePacer screen_pacer()
+{
+    FramePacer pacer;
+    pacer.set_refresh_rate(window_refresh_rate());
+    pacer.frame_start = window_get_time();
+    return pacer;
+}
+
+// Handles events until the next frame is due. A signal ends a wait early;
+// so does any event, after which the wait goes on for what is left.
+void wait_out_frame(FramePacer& pacer)
+{
+    const double next_frame = pacer.next_frame_at(window_get_time());
+    for (double now = window_get_time(); now < next_frame && stop_signal() == 0; now = window_get_time())
+        window_wait_events(next_frame - now);
+    pacer.frame_start = window_get_time();
+}
+
+// Nothing to show: only events, a frame's interval at a time so that a stop
+// request is still seen within a frame.
+void wait_while_iconified(double interval)
+{
+    while (window_iconified() && window_is_open() && stop_signal() == 0) window_wait_events(interval);
+}
+
+} // namespace
+
+void start_frames(FrameLoop& loop, double now)
+{
+    loop.clock.start(now);
+}
+
+void run_frame(FrameLoop& loop, double now)
+{
+    loop.clock.advance(now, [&] { tick(loop.world, loop.inputs); });
+    draw_render_frame(loop.world, loop.clock.stats(), loop.render);
+}
+
+bool game_asks_to_end(const FrameLoop& loop)
+{
+    return window_get_key(KEY_ESCAPE) != 0 || replay_over(loop.inputs);
+}
+
+void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
+{
+    FrameLoop loop{world, render, inputs, {}};
+    start_frames(loop, window_get_time());
+    FramePacer pacer = screen_pacer();
+    bool running = true;
+    do {
+        if (window_iconified()) {
+            // Simulated time stands still while no one can see it.
+            wait_while_iconified(pacer.interval);
+            loop.clock.resume(window_get_time());
+            pacer = screen_pacer();
+        } else {
+            run_frame(loop, window_get_time());
+            window_swap_buffers();
+            wait_out_frame(pacer);
+        }
+        running = window_is_open() && stop_signal() == 0 && !game_asks_to_end(loop);
+        CHECK_GL_NO_ERROR();
+    } while (running);
+}

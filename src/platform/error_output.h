@@ -1,0 +1,19 @@
+// Where the program's text goes: the standard streams, else, on Windows, a console or a box.
+#pragma once
+
+#include <string_view>
+
+// Writes the text (the help, the version) to the standard output stream. On
+// Windows, where a game started from Explorer or a console has no such
+// stream, it goes to the console of the program that started the game when
+// there is one, else into a message box, which waits for the player.
+void print_output(std::string_view text);
+
+// Writes the text to the standard error stream. On Windows, where a game
+// started from Explorer has no such stream, text that cannot be written
+// there is held for show_held_errors.
+void print_error(std::string_view text);
+
+// Shows what print_error held, all in one message box, and waits for the
+// player to close it. Nothing to do where every error reached the stream.
+void show_held_errors();

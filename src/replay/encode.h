@@ -1,0 +1,55 @@
+// Encoding a recording into bytes in memory: the header, blocks of runs, the trailer, their checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/check.h"
+#include "replay/format.h"
+
+// Each part is appended to out; crc, the CRC-32 of everything before it, is
+// carried on over what was appended.
+
+// Unsigned LEB128: seven bits a byte, least significant first.
+void put_varint(std::vector<std::uint8_t>& out, std::uint32_t v);
+// The low `size` bytes of v, least significant first.
+void put_fixed(std::vector<std::uint8_t>& out, std::uint64_t v, std::size_t size);
+
+// The check that closes a block or the trailer: the low `size` bytes of the
+// CRC-32 of the file so far, which is returned. crc, that of the bytes
+// before out[from], is continued over the part and then over the check.
+std::uint32_t put_check(std::vector<std::uint8_t>& out, std::size_t from, std::size_t size, std::uint32_t& crc);
+
+// This game's header: the magic, the format version and the game's version.
+void put_header(std::vector<std::uint8_t>& out, std::uint32_t& crc);
+
+// A block of `ticks` ticks whose controls next_keys() gives in order: its
+// tick count, a run for each change of the controls, the last run filling
+// the rest of the block, and its check. The runs take at most a byte a tick
+// (a run of n ticks at most n bytes, the last one byte).
+template <typename NextKeys>
+void put_block(std::vector<std::uint8_t>& out, std::uint32_t ticks, NextKeys next_keys, std::uint32_t& crc)
+{
+    CHECK(ticks > 0);
+    std::size_t from = out.size();
+    put_varint(out, ticks);
+    InputBits keys = next_keys();
+    std::uint32_t length = 1;
+    for (std::uint32_t tick = 1; tick < ticks; ++tick) {
+        InputBits next = next_keys();
+        if (next != keys) {
+            put_varint(out, length << run_length_shift | keys);
+            keys = next;
+            length = 0;
+        }
+        ++length;
+    }
+    put_varint(out, keys);  // length code 0
+    put_check(out, from, block_check_size, crc);
+}
+
+// The trailer: the tick count and the world's digest. Returns its check, the
+// CRC-32 of the whole file before it.
+std::uint32_t put_trailer(std::vector<std::uint8_t>& out, std::uint64_t ticks, std::uint64_t digest,
+                          std::uint32_t& crc);

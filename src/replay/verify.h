@@ -1,0 +1,34 @@
+// Verifying a recording without a window: its ticks at full speed, its digest against its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "replay/recording.h"
+#include "sim/world.h"
+
+// A freshly set-up world played through every recorded tick.
+void play_recording(GameState& world, const Recording& recording);
+
+// What playing a recording through gave.
+struct Verification {
+    std::uint64_t ticks = 0;
+    std::uint64_t digest = 0;           // of the world after the last tick
+    double seconds = 0.0;               // the ticks and the digest took
+    bool complete = false;              // the recording holds a digest: it was not cut short
+    std::uint64_t recorded_digest = 0;  // when complete
+    std::string recorded_by;            // the version of the game that wrote it
+
+    // The digests agree, or the recording was cut short and holds none.
+    bool passed() const { return !complete || digest == recorded_digest; }
+};
+
+// Reads and checks the recording at path (UTF-8), then plays it. False
+// with error set, as load_recording sets it, when the file is not a good
+// recording.
+bool verify_recording(const std::string& path, Verification& result, std::string& error);
+
+// The line --verify prints, newline included: the file, its ticks, the
+// digest of the world after them, the time they took, and whether the digest
+// equals the recorded one.
+std::string verification_line(const std::string& path, const Verification& result);

@@ -1,0 +1,42 @@
+# The layers see only what lies below them: for each layer's library, the headers of the
+# layers below it and its own are found with its include directories, every other layer's
+# are not. Run by ctest with -DCOMPILER=... -DSOURCE_DIR=... -DLAYER_<name>=<include dirs>.
+cmake_minimum_required(VERSION 3.25)
+
+# Each layer, and the layers whose headers it may include besides its own.
+set(below_base "")
+set(below_sim base)
+set(below_replay sim base)
+set(below_gl base)
+set(below_render gl sim base)
+set(below_platform gl base)
+set(below_app platform render replay gl sim base)
+set(layers base sim replay gl render platform app)
+
+set(failures "")
+foreach(layer IN LISTS layers)
+  set(probe "")
+  foreach(other IN LISTS layers)
+    file(GLOB headers RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/${other}/*.h)
+    list(GET headers 0 header)
+    if(other STREQUAL layer OR other IN_LIST below_${layer})
+      string(APPEND probe "#if !__has_include(\"${header}\")\n#error ${layer} cannot see ${header}\n#endif\n")
+    else()
+      string(APPEND probe "#if __has_include(\"${header}\")\n#error ${layer} sees ${header}\n#endif\n")
+    endif()
+  endforeach()
+  set(probe_file ${CMAKE_CURRENT_BINARY_DIR}/layer_probe_${layer}.cpp)
+  file(WRITE ${probe_file} "${probe}")
+  set(flags "")
+  foreach(dir IN LISTS LAYER_${layer})
+    list(APPEND flags -I${dir})
+  endforeach()
+  execute_process(COMMAND ${COMPILER} -E ${flags} ${probe_file} RESULT_VARIABLE status
+                  OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    string(APPEND failures "${errors}")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
