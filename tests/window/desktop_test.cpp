@@ -322,34 +322,13 @@ protected:
     }
 };
 
-// The process whose environment holds the entry and whose program is the
-// named file: a program started on behalf of this test by another one.
-pid_t marked_process(const std::string& entry, const std::string& file_name)
-{
-    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
-        std::string name = dir.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string environment = read_file(dir.path() / "environ");
-        std::string command = read_file(dir.path() / "cmdline");
-        std::string program = command.substr(0, command.find('\0'));
-        program = program.substr(program.find_last_of("\\/") + 1);
-        const std::string nul(1, '\0');
-        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
-            return static_cast<pid_t>(std::stoi(name));
-    }
-    return -1;
-}
-
 // The Windows build is a GUI program: it has a console only when a console
 // program starts it, as cmd does here, and Wine turns SIGINT into that
 // console's Ctrl+C event.
 TEST_F(UnderWine, CtrlCInTheConsoleEndsTheGameTheNormalWay)
 {
     const GameCommand& game = game_under_test();
-    std::string windows_path = "Z:" + game.executable.string();
-    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
-    GameCommand from_console{game.launcher, windows_path};
-    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    GameCommand from_console = in_windows_console(game);
     const std::string marker = "SHIELDFALL_CONSOLE_TEST=" + std::to_string(getpid());
 
     ChildProcess console = start_game(source_dir, {{"SHIELDFALL_CONSOLE_TEST", std::to_string(getpid())}},
