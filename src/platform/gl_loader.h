@@ -21,9 +21,10 @@ GlProc get_gl_proc(const char* name);
 // What load_gl_functions found. Without glGetString nothing else is looked up.
 struct GlLoadResult {
     bool found_get_string = false;
-    int missing = 0;  // of the 24 entry points after glGetString
+    int missing = 0;  // of the 25 entry points after glGetString
     bool complete() const { return found_get_string && missing == 0; }
 };
 
-// Looks every entry point up and stores each answer, found or not.
+// Looks every entry point up and stores each answer, found or not; the
+// framebuffer objects' calls last, which count as missing for no one.
 GlLoadResult load_gl_functions();
