@@ -219,15 +219,26 @@ ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFig
     return now;
 }
 
+// Whether the monitor has a mode of exactly this size. GLFW would switch a
+// monitor without one to its closest mode, which shows the picture no better
+// than the mode in force.
+bool has_mode_of_size(GLFWmonitor* monitor, PixelSize size)
+{
+    int count = 0;
+    const GLFWvidmode* modes = glfwGetVideoModes(monitor, &count);
+    for (int i = 0; modes != nullptr && i < count; ++i)
+        if (modes[i].width == size.width && modes[i].height == size.height) return true;
+    return false;
+}
+
 // The window covers the monitor: at the picture's size, the monitor switched
-// to it where it can, or at the monitor's own mode. A monitor that cannot
-// switch to the asked size (a virtual display with one fixed mode, say)
-// leaves the window at its own mode too, which the picture is placed in
-// (window_picture_area).
+// to it (where it has that mode), or at the monitor's own mode, which the
+// picture is scaled into (window_picture_area). A switch that fails leaves
+// the window at the monitor's own mode too.
 void take_monitor(GLFWmonitor* monitor, bool switch_mode, int refresh_rate)
 {
     const GLFWvidmode* mode = glfwGetVideoMode(monitor);
-    if (switch_mode || mode == nullptr)
+    if (mode == nullptr || (switch_mode && has_mode_of_size(monitor, picture)))
         glfwSetWindowMonitor(window, monitor, 0, 0, picture.width, picture.height,
                              refresh_rate > 0 ? refresh_rate : GLFW_DONT_CARE);
     else
