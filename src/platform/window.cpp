@@ -248,18 +248,37 @@ void take_monitor(GLFWmonitor* monitor, bool switch_mode, int refresh_rate)
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
 }
 
+// The primary monitor's work area as the desktop had it when the window
+// opened, before any switch of the mode: a window that leaves the switched
+// full screen fits the desktop that comes back, whose work area a window
+// manager tells only some time after.
+struct WorkArea {
+    int x = 0;
+    int y = 0;
+    PixelSize size;
+};
+WorkArea desktop_area;
+
+WorkArea read_work_area(GLFWmonitor* monitor)
+{
+    WorkArea area;
+    if (monitor != nullptr) glfwGetMonitorWorkarea(monitor, &area.x, &area.y, &area.size.width, &area.size.height);
+    return area;
+}
+
 // The plain window's size: the picture's, or (fitted) the picture's times
-// the largest whole factor that fits the primary monitor's work area with
-// the window's frame, as far as the window manager has told it.
+// the largest whole factor that fits the desktop's work area with the
+// window's frame, once it shows: for a hidden window GLFW asks the window
+// manager for the frame and waits for the answer, for ever under some
+// (fluxbox).
 PixelSize plain_size()
 {
-    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    if (!plain.fit_work_area || monitor == nullptr) return picture;
-    int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
-    glfwGetMonitorWorkarea(monitor, &area_x, &area_y, &area_width, &area_height);
+    if (!plain.fit_work_area) return picture;
     int left = 0, top = 0, right = 0, bottom = 0;
-    glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
-    int factor = std::max(1, whole_factor(picture, {area_width - left - right, area_height - top - bottom}));
+    if (glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE)
+        glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
+    PixelSize room{desktop_area.size.width - left - right, desktop_area.size.height - top - bottom};
+    int factor = std::max(1, whole_factor(picture, room));
     return {picture.width * factor, picture.height * factor};
 }
 
@@ -270,17 +289,15 @@ void leave_monitor()
 {
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetWindowAttrib(window, GLFW_DECORATED, plain.decorated ? GLFW_TRUE : GLFW_FALSE);
-    GLFWmonitor* primary = glfwGetPrimaryMonitor();
     if (!plain.known) {
         PixelSize size = plain_size();
-        int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
-        if (primary != nullptr) glfwGetMonitorWorkarea(primary, &area_x, &area_y, &area_width, &area_height);
-        plain.x = area_x + std::max(0, (area_width - size.width) / 2);
-        plain.y = area_y + std::max(0, (area_height - size.height) / 2);
+        plain.x = desktop_area.x + std::max(0, (desktop_area.size.width - size.width) / 2);
+        plain.y = desktop_area.y + std::max(0, (desktop_area.size.height - size.height) / 2);
         plain.width = size.width;
         plain.height = size.height;
     }
     glfwSetWindowMonitor(window, nullptr, plain.x, plain.y, plain.width, plain.height, GLFW_DONT_CARE);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
     settled = settle_window(primary, is_shown);
     if (PixelSize fitted = plain_size(); !plain.known && fitted != PixelSize{plain.width, plain.height})
         glfwSetWindowSize(window, fitted.width, fitted.height);
@@ -390,17 +407,20 @@ bool window_open(const WindowDesc& desc)
     glfwSetKeyCallback(window, note_key);
     picture = {desc.width, desc.height};
     plain = {.decorated = desc.decorated, .fit_work_area = desc.fit_work_area};
-    if (plain_at_start) {
-        // Before it shows: the window manager places it at that size.
-        PixelSize size = plain_size();
-        if (size != picture) glfwSetWindowSize(window, size.width, size.height);
-    }
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    desktop_area = read_work_area(monitor);
+    // Before it shows, so that the window manager places it at that size.
+    const PixelSize unframed = plain_size();
+    if (plain_at_start && unframed != picture) glfwSetWindowSize(window, unframed.width, unframed.height);
     settled = settle_window(monitor, is_shown);
     framebuffer = {settled.framebuffer_width, settled.framebuffer_height};
     if (!plain_at_start && monitor != nullptr && settled.shown) {
         take_monitor(monitor, desc.mode == WindowMode::full_screen, desc.refresh_rate);
     } else if (settled.shown) {
+        // Framed now: a frame that leaves the work area too small for the
+        // window takes a factor off.
+        if (PixelSize framed = plain_size(); framed != unframed)
+            glfwSetWindowSize(window, framed.width, framed.height);
         // Without a window manager nothing else gives a window the keyboard:
         // keys would go to whatever lies under the pointer, which need not be this.
         glfwFocusWindow(window);
