@@ -15,9 +15,9 @@ void ask_for(CommandLine& line, ProgramAction action)
 }
 
 constexpr OptionSpec game_options[] = {
-    {"--windowed", nullptr, "play in a window; the screen's resolution stays as it is",
+    {"--windowed", nullptr, "play in a resizable window; the screen's resolution stays as it is",
      [](CommandLine& line, const char*) { line.game.windowed = true; }},
-    {"--borderless", nullptr, "play full screen at the screen's own resolution, the picture scaled up",
+    {"--borderless", nullptr, "play full screen at the screen's own resolution, the picture scaled",
      [](CommandLine& line, const char*) { line.game.borderless = true; }},
     {"--help", nullptr, "print this help and exit",
      [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_help); }},
