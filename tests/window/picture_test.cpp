@@ -225,7 +225,7 @@ TEST(SamePicture, AtTheCentreOfALargerDisplayWithoutItsMode)
     ASSERT_EQ(shot.width, 1024);
     ASSERT_EQ(shot.height, 768);
     Box centre{192, 144, 192 + screen_width, 144 + screen_height};
-    EXPECT_EQ(shot.count({0, 0, shot.width, shot.height}, is_lit) - shot.count(centre, is_lit), 0)
+    EXPECT_EQ(lit_around(shot, {0, 0, shot.width, shot.height}, centre), 0)
         << "lit pixels around the picture";
     expect_native_picture(shot.crop(centre));
 }
@@ -245,7 +245,7 @@ TEST(SamePicture, ScaledByTwoBorderlessOnALargerDisplay)
     ASSERT_EQ(shot.height, 1080);
     const ScaledPlace place{320, 60, 2};
     EXPECT_EQ(uneven_blocks(shot, place), 0);
-    EXPECT_EQ(shot.count({0, 0, shot.width, shot.height}, is_lit) - shot.count(place.box(), is_lit), 0)
+    EXPECT_EQ(lit_around(shot, {0, 0, shot.width, shot.height}, place.box()), 0)
         << "lit pixels around the picture";
     expect_native_picture(unscaled(shot, place));
 }

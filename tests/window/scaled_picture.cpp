@@ -41,14 +41,10 @@ int uneven_blocks(const Screenshot& shot, const ScaledPlace& place)
     return uneven;
 }
 
-namespace {
-
 int lit_around(const Screenshot& shot, Box area, Box box)
 {
     return shot.count(area, is_lit) - shot.count(box, is_lit);
 }
-
-} // namespace
 
 Screenshot wait_for_scaled_picture(ChildProcess& game, Box area, const ScaledPlace& place, std::string_view name)
 {

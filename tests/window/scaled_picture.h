@@ -20,6 +20,8 @@ struct ScaledPlace {
 Screenshot unscaled(const Screenshot& shot, const ScaledPlace& place);
 // Blocks of the place that are not all of one colour.
 int uneven_blocks(const Screenshot& shot, const ScaledPlace& place);
+// Lit pixels of the area outside the box, which lies within it.
+int lit_around(const Screenshot& shot, Box area, Box box);
 
 // Screenshots until the HUD reads in the picture unscaled from that place
 // (the game's picture is there), every block is of one colour and nothing is
