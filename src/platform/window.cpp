@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "base/check.h"
 #include "platform/display_loss.h"
@@ -43,6 +44,10 @@ bool terminated = false;
 // Kept by the library's callback: asking the window each frame would cost a
 // round trip to the X server.
 bool iconified = false;
+// The keys pressed since each was last asked for. Events are handled during
+// the swap and the wait for the next frame, so a key pressed and released
+// within one of them would never be seen held.
+bool pressed_since_asked[GLFW_KEY_LAST + 1] = {};
 
 // A full-screen window changes the video mode, which GLFW restores only in
 // glfwTerminate: make sure that runs on every way out of the process.
@@ -54,6 +59,11 @@ void terminate_at_exit()
 void note_iconified(GLFWwindow*, int now_iconified)
 {
     iconified = now_iconified == GLFW_TRUE;
+}
+
+void note_key(GLFWwindow*, int key, int, int action, int)
+{
+    if (action == GLFW_PRESS && key >= 0 && key <= GLFW_KEY_LAST) pressed_since_asked[key] = true;
 }
 
 // A monitor that cannot switch to the asked size (a virtual display with one
@@ -125,6 +135,8 @@ bool window_open(const WindowDesc& desc)
     glfwFocusWindow(window);
     iconified = false;
     glfwSetWindowIconifyCallback(window, note_iconified);
+    std::fill(std::begin(pressed_since_asked), std::end(pressed_since_asked), false);
+    glfwSetKeyCallback(window, note_key);
     glfwMakeContextCurrent(window);
     return true;
 }
@@ -173,7 +185,9 @@ int window_refresh_rate()
 
 int window_get_key(int key)
 {
-    return window != nullptr && glfwGetKey(window, key) == GLFW_PRESS ? 1 : 0;
+    if (window == nullptr) return 0;
+    bool pressed = std::exchange(pressed_since_asked[key], false);
+    return pressed || glfwGetKey(window, key) == GLFW_PRESS ? 1 : 0;
 }
 
 bool window_gamepad(int index, PadState& pad)
