@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "platform/display_loss.h"
 #include "platform/error_output.h"
 #include "platform/gl_loader.h"
 #include "platform/process.h"
@@ -123,5 +124,12 @@ int run_game(const GameOptions& options)
     }
     window_close();
     window_terminate();
+    // The game has ended its normal way, the screen put back and a recording
+    // completed, but not because anyone asked it to.
+    switch (display_error()) {
+    case DisplayError::none: break;
+    case DisplayError::window_gone: print_error("The game's window was closed by another program.\n"); return 1;
+    case DisplayError::refused: print_error("The display refused a request of the game.\n"); return 1;
+    }
     return played ? stop_exit_status() : 1;
 }

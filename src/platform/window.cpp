@@ -138,6 +138,7 @@ bool window_open(const WindowDesc& desc)
     std::fill(std::begin(pressed_since_asked), std::end(pressed_since_asked), false);
     glfwSetKeyCallback(window, note_key);
     glfwMakeContextCurrent(window);
+    handle_display_errors();
     return true;
 }
 
@@ -169,7 +170,7 @@ void window_wait_events(double timeout)
 
 bool window_is_open()
 {
-    return window != nullptr && !glfwWindowShouldClose(window);
+    return window != nullptr && !glfwWindowShouldClose(window) && display_error() == DisplayError::none;
 }
 
 bool window_iconified()

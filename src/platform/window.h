@@ -53,7 +53,9 @@ void window_swap_interval(int interval);
 void window_swap_buffers();
 // Processes events as they come, for at most `timeout` seconds.
 void window_wait_events(double timeout);
-// False once the window has been asked to close (or was never opened).
+// False once the window has been asked to close (or was never opened), and
+// once the display has refused a request (display_loss.h): another program
+// destroyed the window, say.
 bool window_is_open();
 // True while the window is iconified (a full-screen window is when it loses the focus).
 bool window_iconified();
