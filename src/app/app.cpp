@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "platform/crash_watcher.h"
 #include "platform/display_loss.h"
 #include "platform/error_output.h"
 #include "platform/gl_loader.h"
@@ -110,6 +111,7 @@ int run_game(const GameOptions& options)
         return 1;
     }
     ReplayCursor cursor(replayed);
+    start_crash_watcher();
     if (!init_window(options)) {
         print_error("Failed to initialize window.\n");
         return 1;

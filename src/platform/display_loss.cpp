@@ -32,8 +32,7 @@ int display_refused(Display*, XErrorEvent* error)
 // Only what is safe in a dying process: a write() and _exit().
 int display_lost(Display*)
 {
-    constexpr char message[] = "Lost the connection to the display.\n";
-    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    ssize_t ignored = write(STDERR_FILENO, lost_display_message, sizeof lost_display_message - 1);
     (void)ignored;
     _exit(1);
 }

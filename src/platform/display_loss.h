@@ -9,6 +9,9 @@
 // where the display is not an X server.
 void handle_display_loss();
 
+// The line of a lost display, as the handler writes it.
+inline constexpr char lost_display_message[] = "Lost the connection to the display.\n";
+
 // What the X server has refused since handle_display_errors.
 enum class DisplayError {
     none,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/check.h"
+#include "platform/crash_watcher.h"
 #include "platform/display_loss.h"
 #include "platform/pad_state.h"
 
@@ -111,6 +112,7 @@ bool window_init()
 
 bool window_open(const WindowDesc& desc)
 {
+    wait_for_crash_watcher();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
@@ -216,6 +218,7 @@ void window_terminate()
     window = nullptr;
     terminated = true;
     glfwTerminate();
+    note_screen_restored();
 }
 
 bool window_terminated()

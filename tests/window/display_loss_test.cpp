@@ -1,6 +1,7 @@
-// The X server killed all through the game's start-up and first frames: an end, never a hang.
+// The X server killed all through the game's start-up and first frames: an end, never a hang or a crash.
 // The X server killed at points all through the game's start-up and first frames: the game must
-// end every time, never hang, with the one line of a lost connection (or, when the server went
+// end every time, never hang and never crash (the GL driver's crash inside the window's creation
+// is its watcher's to report), with the one line of a lost connection (or, when the server went
 // before the game reached it, the start-up failure).
 
 #include <gtest/gtest.h>
@@ -61,6 +62,15 @@ Outcome classify(const ProcessOutcome& outcome)
     return Outcome::other;
 }
 
+// The sanitizer build's own handler would report a crash and end the game
+// with status 1 before its watcher could tell what caused it: the crash is
+// left to the watcher, as it is in the game that players run.
+EnvChange crashes_left_to_the_watcher()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":handle_segv=0:handle_sigbus=0"};
+}
+
 // SHIELDFALL_DISPLAY_LOSS_ROUNDS runs every kill point that many times (1 by default).
 int rounds()
 {
@@ -79,13 +89,15 @@ TEST(DisplayLoss, TheServerKilledDuringStartUpNeverHangsTheGame)
         for (int point = 0; point < kill_points; ++point) {
             PrivateDisplay display(640, 480);
             ASSERT_TRUE(display.started());
-            ChildProcess game = start_game(source_dir);
+            ChildProcess game = start_game(source_dir, {crashes_left_to_the_watcher()});
             std::this_thread::sleep_for(kill_step * point);
             display.server.kill_and_reap();
             ProcessOutcome outcome = game.wait(end_bound);
             Outcome kind = classify(outcome);
             ++counts[{point, kind}];
             EXPECT_NE(kind, Outcome::hang) << "killed after " << point * kill_step.count() << " ms";
+            EXPECT_NE(kind, Outcome::driver_crash)
+                << "killed after " << point * kill_step.count() << " ms: " << outcome.describe();
             EXPECT_NE(kind, Outcome::other)
                 << "killed after " << point * kill_step.count() << " ms: " << outcome.describe();
         }
