@@ -4,8 +4,9 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
+# libxrandr-dev: the types of the RandR calls that the crash watcher looks up at run time.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
-readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
+readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libxrandr-dev libgl1 libgl1-mesa-dri libstb-dev
                          zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
 # (xrandr: x11-xserver-utils) and the window's properties (xprop: x11-utils).
