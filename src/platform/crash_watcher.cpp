@@ -298,11 +298,11 @@ void start_crash_watcher()
             close(ready[1]);
             close(notes[0]);
         } else {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
         }
         sigprocmask(SIG_SETMASK, &before, nullptr);
         // The watcher may have gone before the death signal was asked for.
-        if (game == 0 && getppid() != watcher) raise(SIGTERM);
+        if (game == 0 && getppid() != watcher) raise(SIGKILL);
         return;
     }
     close(ready[0]);

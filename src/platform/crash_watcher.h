@@ -18,8 +18,9 @@
 // says so in one line: "The game died of signal 11 (Segmentation fault)."
 // When the display itself has gone it says "Lost the connection to the
 // display." and ends with status 1, as the game would. The watcher holds no
-// GL context and no window, and does not outlive the game: the game gets
-// SIGTERM, a stop request, if the watcher dies first.
+// GL context and no window, and does not outlive the game. Only SIGKILL
+// ends the watcher itself, and the game with it: a kill that nothing can
+// catch still ends a game that no longer answers.
 //
 // Does nothing on Windows, which puts a full-screen mode back by itself when
 // the process that set it ends, nor where no X display answers.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -62,15 +61,6 @@ Outcome classify(const ProcessOutcome& outcome)
     return Outcome::other;
 }
 
-// The sanitizer build's own handler would report a crash and end the game
-// with status 1 before its watcher could tell what caused it: the crash is
-// left to the watcher, as it is in the game that players run.
-EnvChange crashes_left_to_the_watcher()
-{
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return {"ASAN_OPTIONS", std::string(options != nullptr ? options : "") + ":handle_segv=0:handle_sigbus=0"};
-}
-
 // SHIELDFALL_DISPLAY_LOSS_ROUNDS runs every kill point that many times (1 by default).
 int rounds()
 {
@@ -81,9 +71,7 @@ int rounds()
 TEST(DisplayLoss, TheServerKilledDuringStartUpNeverHangsTheGame)
 {
     if (!game_under_test().is_this_build()) GTEST_SKIP() << "Xlib's I/O errors under the native game only";
-    // A crash in the driver must not leave a core file in the source folder.
-    rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
+    leave_no_core_files();
     std::map<std::pair<int, Outcome>, int> counts;
     for (int round = 0; round < rounds(); ++round) {
         for (int point = 0; point < kill_points; ++point) {
