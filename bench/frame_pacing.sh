@@ -24,13 +24,8 @@ start_xvfb 640x480
 
 output="$(mktemp)"
 for run in $(seq "$runs"); do
-    "$probe" >"$output" &
-    game_pid=$!
-    deadline=$((SECONDS + run_timeout))
-    while kill -0 "$game_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-    kill "$game_pid" 2>/dev/null || true
     status=0
-    wait "$game_pid" || status=$?
+    run_probe "$run_timeout" "$output" "$probe" || status=$?
     if [ "$status" -ne 0 ] || ! grep -q '^frames ' "$output"; then
         echo "run $run: no figures (exit status $status)" >&2
         rm -f "$output"

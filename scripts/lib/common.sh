@@ -177,3 +177,16 @@ stop_xvfb() {
     stop_job "$xvfb_pid"
     xvfb_pid=""
 }
+
+# run_probe SECONDS OUTPUT PROBE: runs the probe (a benchmark's program) with
+# its standard output in OUTPUT, ended if it is still running after SECONDS;
+# returns its status.
+run_probe() {
+    local deadline=$((SECONDS + $1)) pid status=0
+    "$3" >"$2" &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" || status=$?
+    return "$status"
+}
