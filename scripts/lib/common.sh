@@ -13,9 +13,11 @@ readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libxrandr-dev li
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils)
 # The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
-# which needs file), check the desktop entry and unpack the Windows zip.
+# which needs file; git for the last commit's time, which the packages'
+# files carry), check the desktop entry, the AppStream metadata and the
+# manual page, and unpack the Windows zip.
 # shellcheck disable=SC2034
-readonly package_test_packages=(dpkg-dev file desktop-file-utils unzip)
+readonly package_test_packages=(dpkg-dev file git desktop-file-utils appstream man-db unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 

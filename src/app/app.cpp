@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "app/window_icon.h"
 #include "platform/crash_watcher.h"
 #include "platform/display_loss.h"
 #include "platform/error_output.h"
@@ -55,6 +56,7 @@ GameSession::~GameSession()
 bool init_window(const GameOptions& options)
 {
     if (!window_init()) return fail("Couldn't init GLFW.\n");
+    const WindowIcon icon = decode_window_icon();
     const WindowDesc desc{.width = screen_width,
                           .height = screen_height,
                           .title = program_name,
@@ -69,7 +71,8 @@ bool init_window(const GameOptions& options)
                           .resizable = false,
                           .refresh_rate = 60,
                           .fullscreen = !options.windowed,
-                          .decorated = options.windowed};
+                          .decorated = options.windowed,
+                          .icon = icon.images};
     if (!window_open(desc)) return fail("Couldn't open window.\n");
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");

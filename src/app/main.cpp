@@ -29,8 +29,8 @@ int verify(const CommandLine& line)
 int run(const CommandLine& line)
 {
     switch (line.action) {
-    case ProgramAction::show_help: std::printf("%s\n%s", options_help().c_str(), controls_help); return 0;
-    case ProgramAction::show_version: std::fputs(version_line().c_str(), stdout); return 0;
+    case ProgramAction::show_help: print_output(options_help() + "\n" + controls_help); return 0;
+    case ProgramAction::show_version: print_output(version_line()); return 0;
     case ProgramAction::usage_error: print_error(usage_error_line(line)); return 2;
     case ProgramAction::verify: return verify(line);
     case ProgramAction::play: break;

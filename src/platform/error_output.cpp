@@ -1,4 +1,4 @@
-// Start-up errors to the standard error stream, or held for one message box when it leads nowhere.
+// Text to the standard streams, or on Windows to the parent's console or a box when they fail.
 #include "platform/error_output.h"
 
 #include <cstdio>
@@ -15,15 +15,15 @@ namespace {
 
 std::string held_errors;
 
-// The stream leads somewhere when what is written there arrives. A program
-// of the GUI subsystem started from Explorer has no standard error handle at
-// all, so the C runtime's writes fail. Under Wine, a Unix standard error that
-// was closed leaves its descriptor to the next file Wine opens (the working
-// directory), which takes no writes either.
-bool write_to_standard_error(std::string_view text)
+// A stream leads somewhere when what is written there arrives. A program of
+// the GUI subsystem started from Explorer or a console has no standard
+// handles at all, so the C runtime's writes fail. Under Wine, a Unix
+// standard stream that was closed leaves its descriptor to the next file
+// Wine opens (the working directory), which takes no writes either.
+bool write_to(std::FILE* stream, std::string_view text)
 {
-    bool written = std::fwrite(text.data(), 1, text.size(), stderr) == text.size() && std::fflush(stderr) == 0;
-    std::clearerr(stderr);
+    bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    std::clearerr(stream);
     return written;
 }
 
@@ -35,11 +35,41 @@ std::wstring wide(const std::string& utf8)
     return text;
 }
 
+// A program of the GUI subsystem started from a console is not attached to
+// it; it may attach itself and write there, as a console program would
+// have (the console's own line ends).
+bool write_to_parent_console(std::string_view text)
+{
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    bool written = false;
+    if (console != INVALID_HANDLE_VALUE) {
+        std::string lines;
+        for (char c : text) {
+            if (c == '\n') lines += '\r';
+            lines += c;
+        }
+        std::wstring wide_lines = wide(lines);
+        DWORD count = 0;
+        written = WriteConsoleW(console, wide_lines.data(), static_cast<DWORD>(wide_lines.size()), &count, nullptr) &&
+                  count == wide_lines.size();
+        CloseHandle(console);
+    }
+    FreeConsole();
+    return written;
+}
+
 } // namespace
+
+void print_output(std::string_view text)
+{
+    if (write_to(stdout, text) || write_to_parent_console(text)) return;
+    MessageBoxW(nullptr, wide(std::string(text)).c_str(), L"shieldfall", MB_OK | MB_ICONINFORMATION);
+}
 
 void print_error(std::string_view text)
 {
-    if (!write_to_standard_error(text)) held_errors += text;
+    if (!write_to(stderr, text)) held_errors += text;
 }
 
 void show_held_errors()
@@ -50,6 +80,11 @@ void show_held_errors()
 }
 
 #else
+
+void print_output(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void print_error(std::string_view text)
 {

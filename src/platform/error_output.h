@@ -1,7 +1,13 @@
-// Where start-up errors go: the standard error stream when it leads somewhere, else a message box.
+// Where the program's text goes: the standard streams, else, on Windows, a console or a box.
 #pragma once
 
 #include <string_view>
+
+// Writes the text (the help, the version) to the standard output stream. On
+// Windows, where a game started from Explorer or a console has no such
+// stream, it goes to the console of the program that started the game when
+// there is one, else into a message box, which waits for the player.
+void print_output(std::string_view text);
 
 // Writes the text to the standard error stream. On Windows, where a game
 // started from Explorer has no such stream, text that cannot be written

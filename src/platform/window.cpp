@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "base/check.h"
 #include "platform/crash_watcher.h"
@@ -84,6 +85,16 @@ void keep_asked_size(GLFWmonitor* monitor, int width, int height)
     glfwSetWindowMonitor(window, nullptr, x, y, width, height, GLFW_DONT_CARE);
 }
 
+// The library copies the pictures (on X into the window's _NET_WM_ICON).
+void set_icon(std::span<const WindowIconImage> icon)
+{
+    if (icon.empty()) return;
+    std::vector<GLFWimage> images;
+    for (const WindowIconImage& picture : icon)
+        images.push_back({picture.width, picture.height, const_cast<unsigned char*>(picture.rgba)});
+    glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
+}
+
 // The screen the window is on: its own monitor when full screen, else the
 // primary one, where a plain window opens.
 const GLFWvidmode* screen_mode()
@@ -132,6 +143,7 @@ bool window_open(const WindowDesc& desc)
     window = glfwCreateWindow(desc.width, desc.height, desc.title, monitor, nullptr);
     if (window == nullptr) return false;
     if (monitor != nullptr) keep_asked_size(monitor, desc.width, desc.height);
+    set_icon(desc.icon);
     // Without a window manager nothing else gives a window the keyboard: keys
     // would go to whatever lies under the pointer, which need not be this.
     glfwFocusWindow(window);

@@ -9,6 +9,8 @@
 // print_error (error_output.h). The one exception is the lost display, whose
 // handler writes its line and ends the process, as nothing else can run then.
 
+#include <span>
+
 struct PadState;
 
 // Keys, by the window library's key codes.
@@ -19,8 +21,16 @@ constexpr int KEY_LEFT = 263;
 constexpr int KEY_DOWN = 264;
 constexpr int KEY_UP = 265;
 
+// One picture of a window's icon: straight-alpha RGBA rows from the top.
+struct WindowIconImage {
+    int width = 0;
+    int height = 0;
+    const unsigned char* rgba = nullptr;
+};
+
 // What to open: the window's size and title, its framebuffer's bits, the
-// context version to ask for, and whether it takes the whole screen.
+// context version to ask for, whether it takes the whole screen, and its
+// icon.
 struct WindowDesc {
     int width = 0;
     int height = 0;
@@ -32,6 +42,9 @@ struct WindowDesc {
     int refresh_rate = 0;  // 0: whatever the monitor runs at
     bool fullscreen = false;
     bool decorated = false; // a plain window's title bar and border
+    // The icon in several sizes, for the system to pick from (task bar, title
+    // bar, window switcher); empty: the system's own. Only read while opening.
+    std::span<const WindowIconImage> icon = {};
 };
 
 // Gamepads are asked for by index, 0 up to this.

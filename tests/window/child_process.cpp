@@ -141,7 +141,10 @@ ChildProcess spawn(const Command& command)
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
         if (dir != nullptr && chdir(dir) != 0) _exit(126);
         redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
-        redirect(STDOUT_FILENO, child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (child.out_path.empty())
+            close(STDOUT_FILENO);
+        else
+            redirect(STDOUT_FILENO, child.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         if (child.err_path.empty())
             close(STDERR_FILENO);
         else

@@ -26,7 +26,7 @@ struct Command {
     std::vector<std::string> argv; // argv[0] is looked up in PATH unless it holds a slash
     std::filesystem::path working_dir; // empty: the test's own
     std::vector<EnvChange> env;
-    std::filesystem::path out_path;
+    std::filesystem::path out_path; // empty: the child starts with its standard output closed
     std::filesystem::path err_path; // empty: the child starts with its standard error closed
 };
 

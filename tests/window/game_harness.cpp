@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -329,4 +330,21 @@ ProcessOutcome end_with_escape(ChildProcess& game)
 {
     KeyHold escape("Escape");
     return game.wait(exit_timeout);
+}
+
+void expect_it_runs_from_folders_without_its_data(const std::filesystem::path& scratch, const GameCommand& game)
+{
+    const std::filesystem::path empty = scratch / "Leer";
+    const std::filesystem::path home = scratch / "Eigene Dateien";
+    std::filesystem::create_directories(empty);
+    std::filesystem::create_directories(home / "data");
+    std::ofstream(home / "data" / "notes.txt") << "my notes\n";
+    std::ofstream(home / "data" / "scan.png") << "not the game's\n";
+    for (const std::filesystem::path& folder : {empty, home}) {
+        SCOPED_TRACE("started from " + folder.string());
+        ChildProcess started = start_game(folder, {}, game);
+        Screenshot first = wait_for_first_frame(started, "first");
+        EXPECT_GT(first.width, 0);
+        expect_clean_exit(end_with_escape(started));
+    }
 }

@@ -161,6 +161,12 @@ Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::s
 // Escape held until the game has ended.
 ProcessOutcome end_with_escape(ChildProcess& game);
 
+// A packaged game started from folders (made in scratch) that hold none of
+// its images: an empty one, and one with a data/ of someone else's, as a
+// home folder may have. In each it must show its first frame and end
+// cleanly on Escape.
+void expect_it_runs_from_folders_without_its_data(const std::filesystem::path& scratch, const GameCommand& game);
+
 // What a window manager does for its user, to every window of that name on
 // the display in DISPLAY (a private one too): sends the WM_DELETE_WINDOW
 // client message when the user closes it; sets its WM_STATE to iconic or back
