@@ -289,20 +289,20 @@ void start_crash_watcher()
     sigprocmask(SIG_BLOCK, &every_signal, &before);
     const pid_t watcher = getpid();
     const pid_t game = fork();
-    if (game <= 0) {
-        close(game == 0 ? ready[1] : ready[0]);
-        close(game == 0 ? notes[0] : notes[1]);
-        ready_from_watcher = game == 0 ? ready[0] : -1;
-        notes_to_watcher = game == 0 ? notes[1] : -1;
-        if (game == -1) {
-            close(ready[1]);
-            close(notes[0]);
-        } else {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-        }
+    if (game == -1) {
+        for (int fd : {ready[0], ready[1], notes[0], notes[1]}) close(fd);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
+    if (game == 0) {
+        close(ready[1]);
+        close(notes[0]);
+        ready_from_watcher = ready[0];
+        notes_to_watcher = notes[1];
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         sigprocmask(SIG_SETMASK, &before, nullptr);
         // The watcher may have gone before the death signal was asked for.
-        if (game == 0 && getppid() != watcher) raise(SIGKILL);
+        if (getppid() != watcher) raise(SIGKILL);
         return;
     }
     close(ready[0]);
