@@ -1,23 +1,27 @@
-// The crash watcher: the screen's configuration kept, the game waited for, its end made good and told.
+// The crash watcher: the game waited for, the screen's configuration it left put back, its end told.
 #include "platform/crash_watcher.h"
 
 #ifndef _WIN32
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+
+#define GLFW_INCLUDE_NONE
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
 
 #include "platform/display_loss.h"
 #include "platform/process.h"
@@ -29,9 +33,8 @@ namespace {
 struct XRandr {
     decltype(&XOpenDisplay) open_display = nullptr;
     decltype(&XSetIOErrorHandler) set_io_error_handler = nullptr;
-    decltype(&XDefaultRootWindow) root_window = nullptr;
-    decltype(&XConnectionNumber) connection_number = nullptr;
     decltype(&XSetErrorHandler) set_error_handler = nullptr;
+    decltype(&XDefaultRootWindow) root_window = nullptr;
     decltype(&XSync) sync = nullptr;
     decltype(&XRRGetScreenResourcesCurrent) get_resources = nullptr;
     decltype(&XRRFreeScreenResources) free_resources = nullptr;
@@ -56,9 +59,8 @@ bool load_x()
     void* xrandr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
     return look_up(xlib, "XOpenDisplay", x.open_display) &&
            look_up(xlib, "XSetIOErrorHandler", x.set_io_error_handler) &&
-           look_up(xlib, "XDefaultRootWindow", x.root_window) &&
-           look_up(xlib, "XConnectionNumber", x.connection_number) &&
-           look_up(xlib, "XSetErrorHandler", x.set_error_handler) && look_up(xlib, "XSync", x.sync) &&
+           look_up(xlib, "XSetErrorHandler", x.set_error_handler) &&
+           look_up(xlib, "XDefaultRootWindow", x.root_window) && look_up(xlib, "XSync", x.sync) &&
            look_up(xrandr, "XRRGetScreenResourcesCurrent", x.get_resources) &&
            look_up(xrandr, "XRRFreeScreenResources", x.free_resources) &&
            look_up(xrandr, "XRRGetCrtcInfo", x.get_crtc) && look_up(xrandr, "XRRFreeCrtcInfo", x.free_crtc) &&
@@ -90,15 +92,6 @@ std::vector<CrtcConfig> configuration(Display* display, XRRScreenResources* reso
     return crtcs;
 }
 
-std::vector<CrtcConfig> screen_configuration(Display* display)
-{
-    XRRScreenResources* resources = x.get_resources(display, x.root_window(display));
-    if (resources == nullptr) return {};
-    std::vector<CrtcConfig> crtcs = configuration(display, resources);
-    x.free_resources(resources);
-    return crtcs;
-}
-
 // Every CRTC that shows something else than it did is set back.
 void put_back(Display* display, const std::vector<CrtcConfig>& saved)
 {
@@ -116,14 +109,79 @@ void put_back(Display* display, const std::vector<CrtcConfig>& saved)
     x.sync(display, False);
 }
 
-// The server has gone when its end of the connection is closed.
-bool server_gone(Display* display)
+// What the game tells its watcher, on a pipe that the watcher reads once
+// the game has ended: the configuration before the window opened, as a
+// record of a CRTC's fixed part followed by its outputs for each CRTC, and
+// later, once the window library has put the screen back, one byte. Both
+// processes run the same program: the records need no other form.
+struct CrtcRecord {
+    RRCrtc crtc;
+    RRMode mode;
+    int x;
+    int y;
+    Rotation rotation;
+    int output_count;
+};
+constexpr std::uint8_t configuration_note = 'c';
+constexpr std::uint8_t restored_note = 'r';
+
+template <class Value>
+void append(std::vector<std::uint8_t>& bytes, const Value& value)
 {
-    pollfd connection{x.connection_number(display), POLLIN, 0};
-    if (poll(&connection, 1, 0) != 1) return false;
-    if ((connection.revents & (POLLHUP | POLLERR)) != 0) return true;
-    char byte = 0;
-    return recv(connection.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    const auto* first = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes.insert(bytes.end(), first, first + sizeof value);
+}
+
+template <class Value>
+bool take(const std::vector<std::uint8_t>& bytes, std::size_t& at, Value& value)
+{
+    if (bytes.size() - at < sizeof value) return false;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    at += sizeof value;
+    return true;
+}
+
+std::vector<std::uint8_t> configuration_message(const std::vector<CrtcConfig>& crtcs)
+{
+    std::vector<std::uint8_t> bytes{configuration_note};
+    append(bytes, crtcs.size());
+    for (const CrtcConfig& crtc : crtcs) {
+        append(bytes, CrtcRecord{crtc.crtc, crtc.mode, crtc.x, crtc.y, crtc.rotation,
+                                 static_cast<int>(crtc.outputs.size())});
+        for (RROutput output : crtc.outputs) append(bytes, output);
+    }
+    return bytes;
+}
+
+// What the game said: its configuration, when it got that far (a message cut
+// short counts as none), and whether it put the screen back.
+struct GameNotes {
+    std::vector<CrtcConfig> configuration;
+    bool restored = false;
+};
+
+GameNotes read_notes(int notes)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[4096];
+    for (ssize_t got; (got = read(notes, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+    GameNotes said;
+    std::size_t at = 0;
+    if (!bytes.empty() && bytes[0] == configuration_note) {
+        std::size_t count = 0;
+        if (!take(bytes, ++at, count)) return {};
+        CrtcRecord record{};
+        while (said.configuration.size() < count) {
+            if (!take(bytes, at, record) || record.output_count < 0) return {};
+            CrtcConfig crtc{record.crtc, record.mode, record.x, record.y, record.rotation,
+                            std::vector<RROutput>(static_cast<std::size_t>(record.output_count))};
+            for (RROutput& output : crtc.outputs)
+                if (!take(bytes, at, output)) return {};
+            said.configuration.push_back(std::move(crtc));
+        }
+    }
+    said.restored = at < bytes.size() && bytes[at] == restored_note;
+    return said;
 }
 
 // The watcher's requests are best effort: a refused one is passed over.
@@ -132,27 +190,9 @@ int pass_over(Display*, XErrorEvent*)
     return 0;
 }
 
-// How long the game waits for its watcher to have read the screen's
-// configuration; a watcher that is slower than that (a display that does
-// not answer) is not waited for any longer.
-constexpr int most_wait_for_watcher_ms = 2000;
-
-// In the watcher: its connection (none when it could not connect), what it
-// read from it, the pipe on which it tells the game that it has, and the
-// game's process.
-Display* watcher_display = nullptr;
-std::vector<CrtcConfig> saved_configuration;
-int ready_to_game = -1;
-pid_t watched_game = -1;
-// In the game: the pipes from and to its watcher.
-int ready_from_watcher = -1;
+// In the game: the pipe to its watcher. In the watcher: the game's process.
 int notes_to_watcher = -1;
-
-void close_pipe(int& fd)
-{
-    if (fd >= 0) close(fd);
-    fd = -1;
-}
+pid_t watched_game = -1;
 
 bool is_crash_signal(int signal_number)
 {
@@ -227,60 +267,50 @@ GameEnd wait_for_game()
     return {false, 0, WEXITSTATUS(wait_status)};
 }
 
+GameEnd game_end;
+
 // With the display gone there is no mode to put back. A game that ended by
 // itself has said so; one that crashed (in the driver, say) died of what
 // the lost display did to it.
-[[noreturn]] void end_without_display(const GameEnd& end)
+[[noreturn]] void end_without_display()
 {
-    if (!end.signalled) _exit(end.status);
+    if (!game_end.signalled) _exit(game_end.status);
     say(lost_display_message);
     _exit(1);
 }
 
-// The watcher's own connection lost: the game is waited for all the same.
 int watcher_lost_display(Display*)
 {
-    close_pipe(ready_to_game);
-    end_without_display(wait_for_game());
+    end_without_display();
 }
 
 // Waits for the game, makes good what its end left undone and ends as it did.
 [[noreturn]] void watch(int notes)
 {
-    GameEnd end = wait_for_game();
-    char note = 0;
-    if (read(notes, &note, 1) == 1) _exit(end.status);
-    if (watcher_display == nullptr || server_gone(watcher_display)) end_without_display(end);
-    put_back(watcher_display, saved_configuration);
-    if (end.signalled)
-        say("The game died of signal " + std::to_string(end.signal_number) + " (" + strsignal(end.signal_number) +
-            ").\n");
-    _exit(end.status);
-}
-
-// What the watcher does before it waits: the configuration read, on a
-// connection of its own, while the game starts the window library.
-void remember_screen()
-{
-    if (!load_x()) return;
+    game_end = wait_for_game();
+    const GameNotes said = read_notes(notes);
+    if (said.restored) _exit(game_end.status);
+    // A game that did not get as far as its window, and was not ended by a
+    // signal, changed nothing and has said what stopped it.
+    if (said.configuration.empty() && !game_end.signalled) _exit(game_end.status);
+    if (!load_x()) _exit(game_end.status);
     x.set_io_error_handler(watcher_lost_display);
     x.set_error_handler(pass_over);
-    watcher_display = x.open_display(nullptr);
-    if (watcher_display != nullptr) saved_configuration = screen_configuration(watcher_display);
+    Display* display = x.open_display(nullptr);
+    if (display == nullptr) end_without_display();
+    put_back(display, said.configuration);
+    if (game_end.signalled)
+        say("The game died of signal " + std::to_string(game_end.signal_number) + " (" +
+            strsignal(game_end.signal_number) + ").\n");
+    _exit(game_end.status);
 }
 
 } // namespace
 
 void start_crash_watcher()
 {
-    int ready[2];
     int notes[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) return;
-    if (pipe2(notes, O_CLOEXEC) != 0) {
-        close(ready[0]);
-        close(ready[1]);
-        return;
-    }
+    if (pipe2(notes, O_CLOEXEC) != 0) return;
     // Until each side has its own handlers, a signal waits: one that came
     // to the watcher first would otherwise be noted there, not passed on.
     sigset_t every_signal;
@@ -290,14 +320,16 @@ void start_crash_watcher()
     const pid_t watcher = getpid();
     const pid_t game = fork();
     if (game == -1) {
-        for (int fd : {ready[0], ready[1], notes[0], notes[1]}) close(fd);
+        close(notes[0]);
+        close(notes[1]);
         sigprocmask(SIG_SETMASK, &before, nullptr);
         return;
     }
     if (game == 0) {
-        close(ready[1]);
         close(notes[0]);
-        ready_from_watcher = ready[0];
+        // The watcher reads only once the game has ended: a write that
+        // found the pipe full would wait for ever.
+        fcntl(notes[1], F_SETFL, O_NONBLOCK);
         notes_to_watcher = notes[1];
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -305,37 +337,36 @@ void start_crash_watcher()
         if (getppid() != watcher) raise(SIGKILL);
         return;
     }
-    close(ready[0]);
     close(notes[1]);
     watched_game = game;
-    ready_to_game = ready[1];
     pass_on_signals();
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    remember_screen();
-    close_pipe(ready_to_game);
     watch(notes[0]);
 }
 
-void wait_for_crash_watcher()
+void note_screen_configuration()
 {
-    if (ready_from_watcher < 0) return;
-    // The watcher closes its end once it has read the configuration.
-    pollfd ready{ready_from_watcher, POLLIN, 0};
-    while (poll(&ready, 1, most_wait_for_watcher_ms) == -1 && errno == EINTR) {
-    }
-    close_pipe(ready_from_watcher);
+    if (notes_to_watcher < 0 || !load_x()) return;
+    Display* display = glfwGetX11Display();
+    if (display == nullptr) return;
+    XRRScreenResources* resources = x.get_resources(display, x.root_window(display));
+    if (resources == nullptr) return;
+    std::vector<std::uint8_t> message = configuration_message(configuration(display, resources));
+    x.free_resources(resources);
+    ssize_t ignored = write(notes_to_watcher, message.data(), message.size());
+    (void)ignored;
 }
 
 void note_screen_restored()
 {
     if (notes_to_watcher < 0) return;
-    constexpr char restored = 'r';
-    ssize_t ignored = write(notes_to_watcher, &restored, 1);
+    ssize_t ignored = write(notes_to_watcher, &restored_note, 1);
     (void)ignored;
-    close_pipe(notes_to_watcher);
+    close(notes_to_watcher);
+    notes_to_watcher = -1;
 }
 #else
 void start_crash_watcher() {}
-void wait_for_crash_watcher() {}
+void note_screen_configuration() {}
 void note_screen_restored() {}
 #endif

@@ -123,7 +123,7 @@ bool window_init()
 
 bool window_open(const WindowDesc& desc)
 {
-    wait_for_crash_watcher();
+    note_screen_configuration();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
