@@ -1,4 +1,4 @@
-// The crash watcher: the game waited for, the screen's configuration it left put back, its end told.
+// The crash watcher: the game waited for, the screen it left put back, its end told.
 #include "platform/crash_watcher.h"
 
 #ifndef _WIN32

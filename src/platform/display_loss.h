@@ -1,4 +1,4 @@
-// Losing the display or the window: the X server's I/O and protocol errors, met without Xlib's exit().
+// Losing the display or the window: X's I/O and protocol errors, met without Xlib's exit().
 #pragma once
 
 // Installs the I/O error handler, and has writes to a dead connection fail

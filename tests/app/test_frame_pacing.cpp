@@ -1,4 +1,4 @@
-// Tests of the frame pacing: an absolute schedule of frames, waits that overrun, stalls, throttled swaps.
+// Tests of the frame pacing: an absolute schedule, waits that overrun, stalls, throttled swaps.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// The X server killed all through the game's start-up and first frames: an end, never a hang or a crash.
+// The X server killed all through the game's start-up and first frames: never a hang or a crash.
 // The X server killed at points all through the game's start-up and first frames: the game must
 // end every time, never hang and never crash (the GL driver's crash inside the window's creation
 // is its watcher's to report), with the one line of a lost connection (or, when the server went

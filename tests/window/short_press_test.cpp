@@ -1,4 +1,4 @@
-// Presses shorter than a frame: a tap of Escape ends the game, every tap of fire and of a turn is a tick's.
+// Presses shorter than a frame: a tap of Escape ends the game, a tap of fire or a turn is a tick's.
 // Presses shorter than a frame: the key goes down and up again within one
 // wait for events, so that the key is never down when a tick looks. Every
 // tap must still reach the next tick: Escape ends the game, and a recording
