@@ -5,6 +5,7 @@
 
 #include "app/main_loop.h"
 #include "app/window_icon.h"
+#include "base/printable.h"
 #include "platform/crash_watcher.h"
 #include "platform/display_loss.h"
 #include "platform/error_output.h"
@@ -24,20 +25,20 @@ bool fail(std::string_view message)
     return false;
 }
 
-// Everything between the open window and its closing. The recording file
-// is created once the game is ready to run, and completed by its normal
+// Everything between the open window and its closing. The recording, whose
+// file was made before the window opened, is completed by the game's normal
 // end, whatever ended the loop.
-bool play(const GameOptions& options, ReplayCursor* replay)
+bool play(ReplayCursor* replay, ReplayWriter* recording)
 {
     GameSession session;
     if (!session.ready()) return false;
-    ReplayWriter recording;
+    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording});
     std::string error;
-    bool recorded = !options.record_file.empty();
-    if (recorded && !recording.open(options.record_file, error)) return fail(error + "\n");
-    run_main_loop(session.world, *session.resources.render,
-                  {.replay = replay, .recording = recorded ? &recording : nullptr});
-    if (recorded && !recording.finish(world_digest(session.world), error)) return fail(error + "\n");
+    if (recording != nullptr && !recording->finish(world_digest(session.world), error)) {
+        // A write that failed during play was told when it did.
+        if (!error.empty()) print_error(error + "\n");
+        return false;
+    }
     return true;
 }
 
@@ -105,18 +106,28 @@ void set_fixed_gl_state()
 
 int run_game(const GameOptions& options)
 {
-    // A recording to replay is read and checked whole before the window opens.
+    // A recording to replay is read and checked whole before the window
+    // opens, and a recording to make has its file and header written: a bad
+    // file, a name that is taken or a disk that takes nothing ends the run
+    // before it starts.
     Recording replayed;
     std::string error;
     bool replaying = !options.replay_file.empty();
     if (replaying && !load_recording(options.replay_file, replayed, error)) {
-        fail(options.replay_file + ": " + error + "\n");
+        fail(printable(options.replay_file) + ": " + error + "\n");
         return 1;
     }
     ReplayCursor cursor(replayed);
+    ReplayWriter recording;
+    bool recorded = !options.record_file.empty();
+    if (recorded && !recording.open(options.record_file, error)) {
+        fail(error + "\n");
+        return 1;
+    }
     start_crash_watcher();
     if (!init_window(options)) {
         print_error("Failed to initialize window.\n");
+        recording.abandon();
         return 1;
     }
     bool played = false;
@@ -125,8 +136,10 @@ int run_game(const GameOptions& options)
                     std::to_string(screen_height) + " window.\n");
     } else {
         set_fixed_gl_state();
-        played = play(options, replaying ? &cursor : nullptr);
+        played = play(replaying ? &cursor : nullptr, recorded ? &recording : nullptr);
     }
+    // A game that never started leaves no file; after finish() this does nothing.
+    recording.abandon();
     window_close();
     window_terminate();
     // The game has ended its normal way, the screen put back and a recording

@@ -1,13 +1,31 @@
 // Text to the standard streams, or on Windows to the parent's console or a box when they fail.
 #include "platform/error_output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #ifdef _WIN32
-#include <string>
+#include <io.h>
 
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
+
+namespace {
+
+// Output that does not arrive whole is a failure, said on standard error
+// with the system's reason.
+bool output_failed(int cause)
+{
+    print_error(std::string("shieldfall: cannot write to standard output: ") +
+                std::generic_category().message(cause != 0 ? cause : EIO) + "\n");
+    return false;
+}
+
+} // namespace
 
 #ifdef _WIN32
 
@@ -59,12 +77,29 @@ bool write_to_parent_console(std::string_view text)
     return written;
 }
 
+// Standard output leads somewhere: a file, a pipe or a console was given.
+// A GUI program started from Explorer or a console has no handle at all;
+// under Wine, a Unix standard output that was closed is the working
+// directory (see write_to).
+bool has_standard_output()
+{
+    HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    return !(GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+}
+
 } // namespace
 
-void print_output(std::string_view text)
+bool print_output(std::string_view text)
 {
-    if (write_to(stdout, text) || write_to_parent_console(text)) return;
+    errno = 0;
+    if (write_to(stdout, text)) return true;
+    if (has_standard_output()) return output_failed(errno);
+    if (write_to_parent_console(text)) return true;
     MessageBoxW(nullptr, wide(std::string(text)).c_str(), L"shieldfall", MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 
 void print_error(std::string_view text)
@@ -81,9 +116,11 @@ void show_held_errors()
 
 #else
 
-void print_output(std::string_view text)
+bool print_output(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    return written || output_failed(errno);
 }
 
 void print_error(std::string_view text)
@@ -94,3 +131,18 @@ void print_error(std::string_view text)
 void show_held_errors() {}
 
 #endif
+
+bool error_output_is_terminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+void print_progress(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}

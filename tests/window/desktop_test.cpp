@@ -276,27 +276,22 @@ TEST_F(SwitchingScreen, ADestroyedWindowEndsTheGameItsNormalWayWithTheRecordingC
     EXPECT_NE(verified.out.find("equals the recorded digest"), std::string::npos) << verified.out;
 }
 
-// A recording that grows past the file-size limit (ulimit -f): the write
-// fails and the game says so at its end, as for a full disk, instead of
-// dying of SIGXFSZ at the first write. Its standard error goes through a
-// pipe, which the limit does not stop.
+// A file-size limit (ulimit -f) that leaves no room for a recording: the
+// write fails and the game says so, as for a full disk, instead of dying of
+// SIGXFSZ, whose default action the game was started with. Its standard
+// error goes through a pipe, which the limit does not stop.
 TEST(Signals, AFileSizeLimitFailsTheRecordingsWriteInsteadOfEndingTheGame)
 {
     if (!runs_natively()) GTEST_SKIP() << "POSIX file-size limits under the native game only";
     std::filesystem::path file = artifact_path(".sfr");
     std::filesystem::remove(file);
-    GameCommand limited{{"bash", "-c", "set -o pipefail; prlimit --fsize=1 -- \"$@\" 2>&1 >/dev/null | cat >&2", "bash"},
+    std::filesystem::remove(file.string() + ".partial");
+    GameCommand limited{{"bash", "-c", "set -o pipefail; prlimit --fsize=0 -- \"$@\" 2>&1 >/dev/null | cat >&2", "bash"},
                         game_under_test().executable,
                         {"--record", file.string()}};
-    // The leak check needs the preloaded driver that the harness gives only
-    // to a game it starts directly.
-    const char* asan_options = std::getenv("ASAN_OPTIONS");
-    ChildProcess game = start_game(
-        source_dir, {{"ASAN_OPTIONS", std::string(asan_options ? asan_options : "") + ":detect_leaks=0"}}, limited);
-    wait_for_first_frame(game, "first-frame");
-    ProcessOutcome outcome = end_with_escape(game);
+    ProcessOutcome outcome = start_game(source_dir, {}, limited).wait(exit_timeout);
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
-    EXPECT_EQ(outcome.err, file.string() + ".partial: could not be written whole\n");
+    EXPECT_EQ(outcome.err, file.string() + ".partial: cannot be written: File too large\n");
 }
 
 TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
@@ -459,34 +454,13 @@ protected:
     }
 };
 
-// The process whose environment holds the entry and whose program is the
-// named file: a program started on behalf of this test by another one.
-pid_t marked_process(const std::string& entry, const std::string& file_name)
-{
-    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
-        std::string name = dir.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string environment = read_file(dir.path() / "environ");
-        std::string command = read_file(dir.path() / "cmdline");
-        std::string program = command.substr(0, command.find('\0'));
-        program = program.substr(program.find_last_of("\\/") + 1);
-        const std::string nul(1, '\0');
-        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
-            return static_cast<pid_t>(std::stoi(name));
-    }
-    return -1;
-}
-
 // The Windows build is a GUI program: it has a console only when a console
 // program starts it, as cmd does here, and Wine turns SIGINT into that
 // console's Ctrl+C event.
 TEST_F(UnderWine, CtrlCInTheConsoleEndsTheGameTheNormalWay)
 {
     const GameCommand& game = game_under_test();
-    std::string windows_path = "Z:" + game.executable.string();
-    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
-    GameCommand from_console{game.launcher, windows_path};
-    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    GameCommand from_console = in_windows_console(game);
     const std::string marker = "SHIELDFALL_CONSOLE_TEST=" + std::to_string(getpid());
 
     ChildProcess console = start_game(source_dir, {{"SHIELDFALL_CONSOLE_TEST", std::to_string(getpid())}},

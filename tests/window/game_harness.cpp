@@ -156,23 +156,58 @@ std::filesystem::path artifact_path(std::string_view suffix)
     return dir / (test_name() + std::string(suffix));
 }
 
-ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
-                        const GameCommand& game)
+Command game_command(const std::filesystem::path& working_dir, std::vector<EnvChange> env, const GameCommand& game)
 {
-    hold_display();
     // The sanitizer runtime is this build's: a launcher and its program have their own.
     std::vector<EnvChange> all_env = game.launcher.empty() ? leak_check_env() : std::vector<EnvChange>{};
     all_env.insert(all_env.end(), env.begin(), env.end());
-    return spawn({.argv = game.argv(),
-                  .working_dir = working_dir,
-                  .env = all_env,
-                  .out_path = artifact_path(".game.stdout"),
-                  .err_path = artifact_path(".game.stderr")});
+    return {.argv = game.argv(),
+            .working_dir = working_dir,
+            .env = all_env,
+            .out_path = artifact_path(".game.stdout"),
+            .err_path = artifact_path(".game.stderr")};
+}
+
+ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
+                        const GameCommand& game)
+{
+    return start_game(game_command(working_dir, std::move(env), game));
+}
+
+ChildProcess start_game(const Command& command)
+{
+    hold_display();
+    return spawn(command);
 }
 
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env)
 {
     return start_game(working_dir, std::move(env)).wait(exit_timeout);
+}
+
+GameCommand in_windows_console(const GameCommand& game)
+{
+    std::string windows_path = "Z:" + game.executable.string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    GameCommand from_console{game.launcher, windows_path, game.arguments};
+    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    return from_console;
+}
+
+pid_t marked_process(const std::string& entry, const std::string& file_name)
+{
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        std::string name = dir.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string environment = read_file(dir.path() / "environ");
+        std::string command = read_file(dir.path() / "cmdline");
+        std::string program = command.substr(0, command.find('\0'));
+        program = program.substr(program.find_last_of("\\/") + 1);
+        const std::string nul(1, '\0');
+        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
 }
 
 void expect_clean_exit(const ProcessOutcome& outcome)

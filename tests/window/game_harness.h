@@ -60,11 +60,26 @@ bool hold_display();
 // A file for this test's artefacts: screenshots and the children's output.
 std::filesystem::path artifact_path(std::string_view suffix);
 
+// How start_game starts the game in the working folder, which should hold data/, with its output
+// in this test's artefact files; for a test to change before it starts it.
+Command game_command(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
+                     const GameCommand& game = game_under_test());
 // The game started (after hold_display) in the working folder, which should hold data/, with its
 // output in this test's artefact files.
 ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
                         const GameCommand& game = game_under_test());
+ChildProcess start_game(const Command& command);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
+
+// The Windows game started by cmd, a console program: so it has a console,
+// whose Ctrl+C Wine makes of a SIGINT to the game's process (found with
+// marked_process).
+GameCommand in_windows_console(const GameCommand& game);
+
+// The process whose environment holds the entry and whose program is the
+// named file: a program started on behalf of this test by another one; -1
+// when there is none.
+pid_t marked_process(const std::string& entry, const std::string& file_name);
 
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
 void expect_clean_exit(const ProcessOutcome& outcome);
