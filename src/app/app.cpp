@@ -78,7 +78,8 @@ bool init_window(const GameOptions& options)
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
     window_swap_interval(1);
-    gl.glViewport(0, 0, screen_width, screen_height);
+    PictureArea picture = window_picture_area();
+    gl.glViewport(picture.x, picture.y, picture.width, picture.height);
     return true;
 }
 
@@ -131,7 +132,9 @@ int run_game(const GameOptions& options)
         return 1;
     }
     bool played = false;
-    if (!window_fits_screen()) {
+    if (!window_shown()) {
+        print_error("The game's window could not be shown.\n");
+    } else if (!window_fits_screen()) {
         print_error("The screen is too small for a " + std::to_string(screen_width) + " x " +
                     std::to_string(screen_height) + " window.\n");
     } else {

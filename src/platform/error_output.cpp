@@ -77,17 +77,13 @@ bool write_to_parent_console(std::string_view text)
     return written;
 }
 
-// Standard output leads somewhere: a file, a pipe or a console was given.
-// A GUI program started from Explorer or a console has no handle at all;
-// under Wine, a Unix standard output that was closed is the working
-// directory (see write_to).
-bool has_standard_output()
+// Standard output was given at all. A GUI program started from Explorer or
+// a console has no handle; under Wine, a Unix standard output that was
+// closed is a descriptor that takes no writes (EBADF, see write_to).
+bool has_standard_output(int cause)
 {
     HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    return !(GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
-             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && cause != EBADF;
 }
 
 } // namespace
@@ -96,7 +92,7 @@ bool print_output(std::string_view text)
 {
     errno = 0;
     if (write_to(stdout, text)) return true;
-    if (has_standard_output()) return output_failed(errno);
+    if (has_standard_output(errno)) return output_failed(errno);
     if (write_to_parent_console(text)) return true;
     MessageBoxW(nullptr, wide(std::string(text)).c_str(), L"shieldfall", MB_OK | MB_ICONINFORMATION);
     return true;

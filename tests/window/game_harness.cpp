@@ -185,6 +185,34 @@ ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::ve
     return start_game(working_dir, std::move(env)).wait(exit_timeout);
 }
 
+GameCommand game_with(std::vector<std::string> arguments)
+{
+    GameCommand game = game_under_test();
+    game.arguments = std::move(arguments);
+    return game;
+}
+
+std::string recording_path(std::string_view suffix)
+{
+    std::filesystem::path file = artifact_path(suffix);
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".partial");
+    return file.string();
+}
+
+std::string idle_recording(std::string_view suffix, int ticks)
+{
+    std::string file = recording_path(suffix);
+    ProcessOutcome made = run({.argv = {SHIELDFALL_MAKE_RECORDING_EXE, file, std::to_string(ticks), "hold", "0"},
+                               .working_dir = {},
+                               .env = {},
+                               .out_path = artifact_path(".make_recording.stdout"),
+                               .err_path = artifact_path(".make_recording.stderr")},
+                              tool_timeout);
+    EXPECT_TRUE(made.exited_with(0)) << made.describe();
+    return file;
+}
+
 GameCommand in_windows_console(const GameCommand& game)
 {
     std::string windows_path = "Z:" + game.executable.string();

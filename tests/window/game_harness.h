@@ -71,6 +71,15 @@ ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<En
 ChildProcess start_game(const Command& command);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
+// The game under test with these arguments.
+GameCommand game_with(std::vector<std::string> arguments);
+
+// A recording's name among this test's artefacts, with nothing of an earlier
+// run left under it. Absolute: Wine finds it through its Z: drive.
+std::string recording_path(std::string_view suffix);
+// A recording of `ticks` ticks with nothing held, made without a window.
+std::string idle_recording(std::string_view suffix, int ticks);
+
 // The Windows game started by cmd, a console program: so it has a console,
 // whose Ctrl+C Wine makes of a SIGINT to the game's process (found with
 // marked_process).
@@ -115,6 +124,23 @@ struct PrivateDisplay {
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
     ~PrivateDisplay();
     bool started() const { return !name.empty(); }
+};
+
+struct _XDisplay;
+
+// A window manager that shows no window: it takes the redirection of the
+// root window's children, as every window manager does, and says it does
+// EWMH's full screen, so that GLFW asks it for that; then it answers nothing.
+// While it lives, a window on the display in DISPLAY is never mapped unless
+// it bypasses the window manager (override-redirect).
+struct HidingWindowManager {
+    _XDisplay* connection = nullptr;
+
+    HidingWindowManager();
+    HidingWindowManager(const HidingWindowManager&) = delete;
+    HidingWindowManager& operator=(const HidingWindowManager&) = delete;
+    ~HidingWindowManager();
+    bool started() const { return connection != nullptr; }
 };
 
 struct Rgb {

@@ -17,25 +17,8 @@
 
 namespace {
 
-GameCommand game_with(std::vector<std::string> arguments)
-{
-    GameCommand game = game_under_test();
-    game.arguments = std::move(arguments);
-    return game;
-}
-
 using files::entry;
 using files::listing;
-
-// A recording's name among this test's artefacts, with nothing of an earlier
-// run left under it. Absolute: Wine finds it through its Z: drive.
-std::string recording_path(std::string_view suffix)
-{
-    std::filesystem::path file = artifact_path(suffix);
-    std::filesystem::remove(file);
-    std::filesystem::remove(file.string() + ".partial");
-    return file.string();
-}
 
 ProcessOutcome run_to_end(const GameCommand& game)
 {
@@ -55,20 +38,6 @@ void expect_verified(const std::string& file, std::string_view verdict)
         EXPECT_EQ(outcome.out.rfind(file + ": ", 0), 0u) << outcome.out;
         EXPECT_NE(outcome.out.find(verdict), std::string::npos) << outcome.out;
     }
-}
-
-// A recording of `ticks` ticks with nothing held, made without a window.
-std::string idle_recording(std::string_view suffix, int ticks)
-{
-    std::string file = recording_path(suffix);
-    ProcessOutcome made = run({.argv = {SHIELDFALL_MAKE_RECORDING_EXE, file, std::to_string(ticks), "hold", "0"},
-                               .working_dir = {},
-                               .env = {},
-                               .out_path = artifact_path(".make_recording.stdout"),
-                               .err_path = artifact_path(".make_recording.stderr")},
-                              tool_timeout);
-    EXPECT_TRUE(made.exited_with(0)) << made.describe();
-    return file;
 }
 
 // A folder of the test's own, as the game's working folder. Not the
