@@ -132,7 +132,9 @@ int run_game(const GameOptions& options)
         return 1;
     }
     bool played = false;
-    if (!window_shown()) {
+    if (display_error() != DisplayError::none) {
+        // The window was lost while it opened: said below, as in play.
+    } else if (!window_shown()) {
         print_error("The game's window could not be shown.\n");
     } else if (!window_fits_screen()) {
         print_error("The screen is too small for a " + std::to_string(screen_width) + " x " +

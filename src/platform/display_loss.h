@@ -21,8 +21,10 @@ enum class DisplayError {
 
 // Installs the protocol error handler, which only notes the first error, so
 // that the game ends its normal way: Xlib's own prints it and calls exit(),
-// which leaves the screen's mode switched. Called once the window is open:
-// the window library puts Xlib's handler back after each of its own calls
-// that expects an error, all of which come while it opens the window.
+// whose clean-up hangs or crashes on the window that is gone. Called before
+// the window is made and again once it and its context are: the window
+// library sets a handler of its own around each of its calls that expects
+// an error, all of which come while it makes them, and puts back the one
+// before it (GLFW 3.3.8) or Xlib's (earlier releases).
 void handle_display_errors();
 DisplayError display_error();

@@ -173,7 +173,8 @@ ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFig
     double last_full_screen_request = start;
     double wanted_since = start;
     ScreenFigures now = read_figures(monitor);
-    for (double time = start; time < deadline; time = glfwGetTime()) {
+    // A window that another program destroyed meanwhile settles no more.
+    for (double time = start; time < deadline && display_error() == DisplayError::none; time = glfwGetTime()) {
         if (!wanted(now)) {
             wanted_since = -1.0;
         } else if (wanted_since < 0.0) {
@@ -248,7 +249,12 @@ bool window_init()
 
 bool window_open(const WindowDesc& desc)
 {
+    // Before the window can switch the mode: the full screen below, and
+    // each restore of the iconified full-screen window.
     note_screen_configuration();
+    // From the window's first request on: another program can destroy it
+    // as soon as it exists, while it is made, or while it settles.
+    handle_display_errors();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
@@ -295,6 +301,8 @@ bool window_open(const WindowDesc& desc)
         glfwFocusWindow(window);
     }
     glfwMakeContextCurrent(window);
+    // Again, for a window library that leaves Xlib's own in force after
+    // making the window and its context.
     handle_display_errors();
     return true;
 }
