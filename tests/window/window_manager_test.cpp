@@ -1,6 +1,4 @@
 // The game under each window manager: the full screen, the keys, the ways out, the fallback.
-// The game under the window managers players run, each on a 1920 x 1080 screen of its own: the full
-// screen switches and has the keys, every way out gives the screen back, and the fallback covers it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
