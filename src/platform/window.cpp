@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "base/check.h"
+#include "platform/crash_watcher.h"
 #include "platform/display_loss.h"
 #include "platform/pad_state.h"
 #include "platform/window_manager.h"
@@ -45,6 +47,10 @@ bool terminated = false;
 // Kept by the library's callback: asking the window each frame would cost a
 // round trip to the X server.
 bool iconified = false;
+// The keys pressed since each was last asked for. Events are handled during
+// the swap and the wait for the next frame, so a key pressed and released
+// within one of them would never be seen held.
+bool pressed_since_asked[GLFW_KEY_LAST + 1] = {};
 
 // A full-screen window changes the video mode, which GLFW restores only in
 // glfwTerminate: make sure that runs on every way out of the process.
@@ -61,6 +67,18 @@ void note_iconified(GLFWwindow* changed, int now_iconified)
 {
     iconified = now_iconified == GLFW_TRUE;
     restored = !iconified && glfwGetWindowMonitor(changed) != nullptr;
+}
+
+// F11 or Alt+Enter asks for the switch between a window and the full
+// screen, made once the events are handled (follow_events): the switch
+// itself handles events, which a callback must not.
+bool switch_asked = false;
+
+void note_key(GLFWwindow*, int key, int, int action, int mods)
+{
+    if (action != GLFW_PRESS) return;
+    if (key >= 0 && key <= GLFW_KEY_LAST) pressed_since_asked[key] = true;
+    if (key == GLFW_KEY_F11 || (key == GLFW_KEY_ENTER && (mods & GLFW_MOD_ALT) != 0)) switch_asked = true;
 }
 
 // A full-screen window that loses the focus to another window iconifies,
@@ -138,16 +156,6 @@ struct PlainWindow {
 };
 PlainWindow plain;
 
-// F11 or Alt+Enter asks for the switch, made once the events are handled
-// (follow_events): the switch itself handles events, which a callback must not.
-bool switch_asked = false;
-
-void note_key(GLFWwindow*, int key, int, int action, int mods)
-{
-    if (action != GLFW_PRESS) return;
-    if (key == GLFW_KEY_F11 || (key == GLFW_KEY_ENTER && (mods & GLFW_MOD_ALT) != 0)) switch_asked = true;
-}
-
 ScreenFigures read_figures(GLFWmonitor* monitor)
 {
     ScreenFigures now;
@@ -194,7 +202,8 @@ ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFig
     double last_full_screen_request = start;
     double wanted_since = start;
     ScreenFigures now = read_figures(monitor);
-    for (double time = start; time < deadline; time = glfwGetTime()) {
+    // A window that another program destroyed meanwhile settles no more.
+    for (double time = start; time < deadline && display_error() == DisplayError::none; time = glfwGetTime()) {
         if (!wanted(now)) {
             wanted_since = -1.0;
         } else if (wanted_since < 0.0) {
@@ -374,6 +383,12 @@ bool window_init()
 
 bool window_open(const WindowDesc& desc)
 {
+    // Before the window can switch the mode: the full screen below, and
+    // each restore of the iconified full-screen window.
+    note_screen_configuration();
+    // From the window's first request on: another program can destroy it
+    // as soon as it exists, while it is made, or while it settles.
+    handle_display_errors();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
@@ -403,6 +418,8 @@ bool window_open(const WindowDesc& desc)
     glfwSetWindowIconifyCallback(window, note_iconified);
     glfwSetWindowFocusCallback(window, note_focus);
     glfwSetFramebufferSizeCallback(window, note_framebuffer_size);
+    // Before the events of the settling below, which may carry the first keys.
+    std::fill(std::begin(pressed_since_asked), std::end(pressed_since_asked), false);
     switch_asked = false;
     glfwSetKeyCallback(window, note_key);
     picture = {desc.width, desc.height};
@@ -426,6 +443,9 @@ bool window_open(const WindowDesc& desc)
         glfwFocusWindow(window);
     }
     glfwMakeContextCurrent(window);
+    // Again, for a window library that leaves Xlib's own in force after
+    // making the window and its context.
+    handle_display_errors();
     return true;
 }
 
@@ -469,7 +489,7 @@ void window_wait_events(double timeout)
 
 bool window_is_open()
 {
-    return window != nullptr && !glfwWindowShouldClose(window);
+    return window != nullptr && !glfwWindowShouldClose(window) && display_error() == DisplayError::none;
 }
 
 bool window_iconified()
@@ -485,7 +505,9 @@ int window_refresh_rate()
 
 int window_get_key(int key)
 {
-    return window != nullptr && glfwGetKey(window, key) == GLFW_PRESS ? 1 : 0;
+    if (window == nullptr) return 0;
+    bool pressed = std::exchange(pressed_since_asked[key], false);
+    return pressed || glfwGetKey(window, key) == GLFW_PRESS ? 1 : 0;
 }
 
 bool window_gamepad(int index, PadState& pad)
@@ -513,6 +535,7 @@ void window_terminate()
     window = nullptr;
     terminated = true;
     glfwTerminate();
+    note_screen_restored();
 }
 
 bool window_terminated()
