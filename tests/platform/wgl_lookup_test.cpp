@@ -108,7 +108,9 @@ TEST_F(WglContext, EveryEntryPointComesFromTheFirstLookupThatAnswers)
                     from_context ? "wglGetProcAddress"
                     : expected   ? "GetProcAddress(OpenGL32.dll)"
                                  : "neither");
-        if (entry.required) EXPECT_NE(entry.entry, nullptr) << entry.name;
+        if (entry.required) {
+            EXPECT_NE(entry.entry, nullptr) << entry.name;
+        }
         EXPECT_EQ(entry.entry, expected) << entry.name;
     }
     EXPECT_TRUE(gl_version_supported()) << text_of(GL_VERSION);
