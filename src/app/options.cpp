@@ -91,7 +91,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
         option->apply(line, value);
     }
     if (runs_asked_for(line) > 1) return usage_error("Only one of --record, --replay and --verify at a time.");
-    if (line.game.windowed && line.game.borderless) return usage_error("Only one of --windowed and --borderless at a time.");
+    if (line.game.windowed && line.game.borderless)
+        return usage_error("Only one of --windowed and --borderless at a time.");
     return line;
 }
 

@@ -1,4 +1,4 @@
-// Showing the frame at the framebuffer's size: the picture's texture, its framebuffer object, its quad.
+// The frame at the framebuffer's size: the picture's texture, its framebuffer object, its quad.
 #include "render/present.h"
 
 #include "sim/geometry.h"

@@ -1,4 +1,4 @@
-// Tests of the frame shown at the framebuffer's size: skipped at 640 x 480, copied or drawn off the screen.
+// Tests of the presentation step: skipped at 640 x 480, the frame copied or drawn off the screen.
 #include <gtest/gtest.h>
 
 #include <optional>

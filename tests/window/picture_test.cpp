@@ -241,12 +241,8 @@ TEST(SamePicture, ScaledByTwoBorderlessOnALargerDisplay)
     add_switchable_mode();
     Screenshot shot = settled_picture_of_game_under_test(game_with({"--borderless"}));
     EXPECT_EQ(screen_mode(), "1920x1080");
-    ASSERT_EQ(shot.width, 1920);
-    ASSERT_EQ(shot.height, 1080);
     const ScaledPlace place{320, 60, 2};
-    EXPECT_EQ(uneven_blocks(shot, place), 0);
-    EXPECT_EQ(lit_around(shot, {0, 0, shot.width, shot.height}, place.box()), 0)
-        << "lit pixels around the picture";
+    expect_scaled_picture(shot, 1920, 1080, place);
     expect_native_picture(unscaled(shot, place));
 }
 

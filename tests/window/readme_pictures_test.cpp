@@ -112,12 +112,8 @@ TEST_F(ReadmePictures, TheScreenshotShowsTheFrameTimesOfAPacedGame)
 TEST_F(ReadmePictures, TheBorderlessScreenshotShowsThePictureTwiceAsLargeAtTheCentre)
 {
     const Screenshot shot = read_picture(source_dir / "docs" / "borderless.png");
-    ASSERT_EQ(shot.width, 1920);
-    ASSERT_EQ(shot.height, 1080);
     const ScaledPlace place{320, 60, 2};
-    EXPECT_EQ(uneven_blocks(shot, place), 0);
-    EXPECT_EQ(lit_around(shot, {0, 0, shot.width, shot.height}, place.box()), 0)
-        << "lit pixels around the picture";
+    expect_scaled_picture(shot, 1920, 1080, place);
     std::optional<double> fps = read_hud_value(unscaled(shot, place), "FPS:");
     ASSERT_TRUE(fps) << "HUD: \"" << read_hud_line(unscaled(shot, place), "FPS:") << "\"";
     EXPECT_GE(*fps, least_fps);

@@ -46,6 +46,14 @@ int lit_around(const Screenshot& shot, Box area, Box box)
     return shot.count(area, is_lit) - shot.count(box, is_lit);
 }
 
+void expect_scaled_picture(const Screenshot& shot, int screen_width, int screen_height, const ScaledPlace& place)
+{
+    ASSERT_EQ(shot.width, screen_width);
+    ASSERT_EQ(shot.height, screen_height);
+    EXPECT_EQ(uneven_blocks(shot, place), 0);
+    EXPECT_EQ(lit_around(shot, {0, 0, shot.width, shot.height}, place.box()), 0) << "lit pixels around the picture";
+}
+
 Screenshot wait_for_scaled_picture(ChildProcess& game, Box area, const ScaledPlace& place, std::string_view name)
 {
     // A window just moved or resized shows what was there before until its

@@ -22,6 +22,9 @@ Screenshot unscaled(const Screenshot& shot, const ScaledPlace& place);
 int uneven_blocks(const Screenshot& shot, const ScaledPlace& place);
 // Lit pixels of the area outside the box, which lies within it.
 int lit_around(const Screenshot& shot, Box area, Box box);
+// A screenshot of the whole screen, which is that size, with the picture
+// at the place: every block of one colour, nothing lit around it.
+void expect_scaled_picture(const Screenshot& shot, int screen_width, int screen_height, const ScaledPlace& place);
 
 // Screenshots until the HUD reads in the picture unscaled from that place
 // (the game's picture is there), every block is of one colour and nothing is
