@@ -1,4 +1,4 @@
-// The stb_image decoder compiled from its header, for the Windows build and the fuzzers.
+// The stb_image decoder compiled from its header, for the Windows and browser builds, the fuzzers.
 // (Debian ships only the header; the fuzzers want the decoder instrumented like the rest.)
 #pragma GCC diagnostic push
 // Third-party code: these are the warnings it raises under stricter sets
@@ -8,7 +8,9 @@
 #pragma GCC diagnostic ignored "-Wold-style-cast"
 #pragma GCC diagnostic ignored "-Wcast-qual"
 #pragma GCC diagnostic ignored "-Wdouble-promotion"
-#pragma GCC diagnostic ignored "-Wuseless-cast"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wuseless-cast"  // GCC's alone
+#endif
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 #pragma GCC diagnostic pop

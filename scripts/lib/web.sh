@@ -1,0 +1,70 @@
+# The browser's build with Debian's emscripten, for scripts/build-web,
+# scripts/test-web and scripts/package: zlib built with emcc from Debian's
+# zlib source package into build/web-build/, then the page and the node build
+# of the command line into build/web/.
+# shellcheck shell=bash source-path=SCRIPTDIR
+
+# shellcheck source=source_packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/source_packages.sh"
+
+readonly web_build_dir=$repo_root/build/web-build
+readonly web_site=$repo_root/build/web
+readonly web_toolchain_file=$repo_root/cmake/emscripten.cmake
+readonly web_apt_dir=$web_build_dir/apt
+readonly zlib_prefix=$web_build_dir/zlib-install
+readonly web_game_build=$web_build_dir/game
+readonly web_compilers=(emcc em++)
+# emscripten ships its system libraries prebuilt; stb_image is compiled
+# from libstb-dev's header, XXH64 from libxxhash-dev's. dpkg-dev unpacks the
+# zlib source package.
+readonly web_build_packages=(emscripten binaryen lld cmake make libstb-dev libxxhash-dev dpkg-dev)
+# What the page's files are: the zip of scripts/package holds these.
+readonly web_site_files=(index.html page.js page.css shieldfall.js shieldfall.wasm data)
+
+# emscripten's own scripts run under node and need its packages (acorn), which
+# Debian's node finds in /usr/share/nodejs by itself and another node does not.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# zlib's own configure and Makefile with emcc: a static libz.a and its
+# headers, staged and moved into place with its stamp, as the Windows build's
+# libraries are.
+build_zlib() {
+    local version stamp work=$web_build_dir/.work-zlib source
+    ensure_source_lists "$web_apt_dir" zlib
+    version=$(offered_source_version "$web_apt_dir" zlib)
+    stamp=$(dependency_stamp "zlib $version" "$web_toolchain_file" "${web_compilers[@]}")
+    is_current "$zlib_prefix" "$stamp" && return 0
+    fetch_source "$web_apt_dir" zlib "$version" "$work/source"
+    source=$(find "$work/source" -mindepth 2 -maxdepth 2 -name zlib.h -printf '%h\n')
+    [ -n "$source" ] || fail "the zlib source package unpacked no zlib.h"
+    echo "Building zlib from ${source##*/} with emcc"
+    run_job env -C "$source" emconfigure ./configure --static --prefix="$zlib_prefix" >/dev/null
+    run_job env -C "$source" emmake make -j "$(build_jobs)" libz.a >/dev/null
+    run_job env -C "$source" emmake make install DESTDIR="$work/stage" >/dev/null
+    echo "$stamp" >"$work/stage$zlib_prefix/$stamp_name"
+    rm -rf "$zlib_prefix"
+    mv "$work/stage$zlib_prefix" "$zlib_prefix"
+    rm -rf "$work"
+}
+
+build_web_game() {
+    run_job cmake -S "$repo_root" -B "$web_game_build" \
+        -DCMAKE_TOOLCHAIN_FILE="$web_toolchain_file" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$zlib_prefix" -DSTB_INCLUDE_DIR=/usr/include/stb \
+        -DSHIELDFALL_WEB_SITE="$web_site" -DSHIELDFALL_WERROR=ON \
+        -DSHIELDFALL_TESTS=OFF -DSHIELDFALL_BENCH=OFF -DSHIELDFALL_TOOLS=OFF >/dev/null
+    run_job cmake --build "$web_game_build" -j "$(build_jobs)"
+}
+
+build_web() {
+    ensure_packages "${web_build_packages[@]}"
+    [ -f /usr/include/stb/stb_image.h ] || fail "libstb-dev has no /usr/include/stb/stb_image.h"
+    mkdir -p "$web_build_dir"
+    build_zlib
+    build_web_game
+    local file
+    for file in "${web_site_files[@]}" node/shieldfall.js; do
+        [ -e "$web_site/$file" ] || fail "the web build made no $web_site/$file"
+    done
+    echo "Built $web_site: ${web_site_files[*]}, and node/shieldfall.js"
+}
