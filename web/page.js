@@ -163,10 +163,13 @@ var Module = {
   preRun: [fetchImages],
   print: (text) => say(text),
   printErr: (text) => say(text, true),
+  onAbort: (what) => say(`The game stopped: ${what}`, true),
   onRunStart,
   onRunEnd,
 };
 
+// A failure in the page's script or the game's stops the frames: it is shown.
+window.addEventListener('error', (event) => say(`The page failed: ${event.message}`, true));
 new ResizeObserver(fitCanvas).observe(stage);
 window.addEventListener('resize', fitCanvas);
 document.addEventListener('keydown', onKey);

@@ -20,6 +20,9 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
 bool context_lost = false;
 bool terminated = false;
 bool hidden_since_asked = false;
+// The browser's gamepads as last read; asking for them without a reading
+// that succeeded would fail (and a browser without the Gamepad API has none).
+bool gamepads_read = false;
 
 // The keys the game asks for, by the key's place on the keyboard (the DOM's
 // KeyboardEvent.code), as the desktop's window library names keys by their
@@ -132,6 +135,7 @@ bool window_open(const WindowDesc& desc)
     }
     context_lost = false;
     hidden_since_asked = false;
+    window_swap_buffers();
     return emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS && listen_to_the_page();
 }
 
@@ -149,7 +153,7 @@ void window_swap_interval(int) {}
 // the swap.
 void window_swap_buffers()
 {
-    emscripten_sample_gamepad_data();
+    gamepads_read = emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 // Nothing waits in a page: the browser calls the frames.
@@ -191,7 +195,7 @@ int window_get_key(int key)
 bool window_gamepad(int index, PadState& pad)
 {
     EmscriptenGamepadEvent state;
-    if (index >= emscripten_get_num_gamepads() ||
+    if (!gamepads_read || index >= emscripten_get_num_gamepads() ||
         emscripten_get_gamepad_status(index, &state) != EMSCRIPTEN_RESULT_SUCCESS || !state.connected ||
         std::strcmp(state.mapping, "standard") != 0)
         return false;
