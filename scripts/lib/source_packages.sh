@@ -1,7 +1,7 @@
 # Debian's source packages for the cross-builds (GLFW for Windows, zlib for
 # the browser), fetched through an apt configuration of a build's own, and the
 # stamps that say when a library built from one must be built again.
-# shellcheck shell=bash source-path=SCRIPTDIR
+# shellcheck shell=bash source-path=SCRIPTDIR source-path=SCRIPTDIR/lib
 
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

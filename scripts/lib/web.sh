@@ -2,7 +2,7 @@
 # scripts/test-web and scripts/package: zlib built with emcc from Debian's
 # zlib source package into build/web-build/, then the page and the node build
 # of the command line into build/web/.
-# shellcheck shell=bash source-path=SCRIPTDIR
+# shellcheck shell=bash source-path=SCRIPTDIR source-path=SCRIPTDIR/lib
 
 # shellcheck source=source_packages.sh
 source "$(dirname "${BASH_SOURCE[0]}")/source_packages.sh"

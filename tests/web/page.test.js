@@ -228,3 +228,128 @@ describe('the page', () => {
     }
   });
 });
+
+// The canvas's box on the page, and the stage's, in CSS pixels.
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    };
+    return { canvas: box('canvas'), stage: box('stage'), shrunk: document.getElementById('canvas').className === 'shrunk',
+      fullscreen: document.fullscreenElement?.id ?? null };
+  });
+}
+
+// Every `factor` x `factor` block of the picture's place in the screenshot
+// is one colour, and the screenshot is black around it.
+function crispAt(shot, place, factor) {
+  let blurred = 0;
+  let outside = 0;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      if (!place.contains(x, y)) {
+        outside += shot.lit(x, y) ? 1 : 0;
+        continue;
+      }
+      const cornerX = x - ((x - place.left) % factor);
+      const cornerY = y - ((y - place.top) % factor);
+      blurred += shot.difference(shot, x, y, cornerX, cornerY) === 0 ? 0 : 1;
+    }
+  }
+  return { blurred, outside };
+}
+
+describe('the canvas', () => {
+  let server;
+  let chromium;
+  let page;
+
+  before(async () => {
+    server = await serve(setup.site);
+    chromium = await browser.launch();
+    page = await browser.openPage(chromium, server.url);
+    await browser.firstFrame(page, startTimeoutMs);
+  });
+
+  after(async () => {
+    await chromium?.close();
+    server?.closeAllConnections();
+    server?.close();
+  });
+
+  test('shows the picture scaled by the largest whole factor that fits, crisp, centred on black', async () => {
+    const cases = [
+      { viewport: { width: 800, height: 640, deviceScaleFactor: 1 }, factor: 1 },
+      { viewport: { width: 1400, height: 1200, deviceScaleFactor: 1 }, factor: 2 },
+      // Two device pixels a CSS pixel: twice the picture's pixels in 640 x 480 CSS pixels.
+      { viewport: { width: 800, height: 640, deviceScaleFactor: 2 }, factor: 2 },
+    ];
+    for (const { viewport, factor } of cases) {
+      await page.setViewport(viewport);
+      const size = { width: 640 * factor / viewport.deviceScaleFactor, height: 480 * factor / viewport.deviceScaleFactor };
+      await page.waitForFunction((width) => document.getElementById('canvas').getBoundingClientRect().width === width,
+        {}, size.width);
+      const { canvas, stage } = await layout(page);
+      const described = `${JSON.stringify(viewport)}: ${JSON.stringify({ canvas, stage })}`;
+      assert.equal(canvas.height, size.height, described);
+      assert.ok(Math.abs(canvas.left - (stage.width - canvas.width) / 2) <= 1, `not centred: ${described}`);
+      assert.ok(Math.abs(canvas.top - stage.top - (stage.height - canvas.height) / 2) <= 1, `not centred: ${described}`);
+      const ratio = viewport.deviceScaleFactor;
+      const shot = Picture.fromPng(await page.screenshot({ clip: { x: 0, y: stage.top, width: stage.width, height: Math.floor(stage.height) } }));
+      save(shot, `page-${viewport.width}x${viewport.height}-at-${ratio}`);
+      // The browser puts the canvas on whole device pixels, one away at
+      // most from where its CSS box would put it.
+      const left = Math.round(canvas.left * ratio);
+      const top = Math.round((canvas.top - stage.top) * ratio);
+      const places = [-1, 0, 1].flatMap((dy) => [-1, 0, 1].map((dx) => new Box(left + dx, top + dy,
+        left + dx + 640 * factor, top + dy + 480 * factor)));
+      const crisp = places.filter((place) => {
+        const { blurred, outside } = crispAt(shot, place, factor);
+        return blurred === 0 && outside === 0;
+      });
+      assert.ok(crisp.length > 0, `no crisp picture at ${factor}x: ${described}`);
+      assert.ok(shot.litIn(crisp[0]) >= 1000 * factor * factor, `no picture: ${described}`);
+    }
+  });
+
+  test('shrinks the picture to fit, smoothly, in a page smaller than it', async () => {
+    await page.setViewport({ width: 700, height: 500, deviceScaleFactor: 1 });
+    await page.waitForFunction(() => document.getElementById('canvas').className === 'shrunk');
+    const { canvas, stage } = await layout(page);
+    assert.ok(Math.abs(canvas.height - Math.floor(stage.height)) <= 1, JSON.stringify({ canvas, stage }));
+    assert.ok(Math.abs(canvas.width / canvas.height - 4 / 3) < 0.01, JSON.stringify({ canvas, stage }));
+  });
+
+  test('takes the whole screen on F and gives it back on F', async () => {
+    await page.setViewport({ width: 800, height: 640, deviceScaleFactor: 1 });
+    await page.keyboard.press('KeyF');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    // The canvas is placed anew before the next frame is painted.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const full = await layout(page);
+    assert.equal(full.fullscreen, 'stage');
+    assert.deepEqual(full.canvas, { left: 80, top: 80, width: 640, height: 480 });
+    await page.keyboard.press('KeyF');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    assert.equal((await layout(page)).canvas.width, 640);
+  });
+});
+
+describe('a page whose server lacks an image', () => {
+  test('names the missing image as the desktop names it, and starts no game', async (t) => {
+    const server = await serve(setup.site, ['/data/ships.png']);
+    const chromium = await browser.launch();
+    t.after(async () => {
+      await chromium.close();
+      server.closeAllConnections();
+      server.close();
+    });
+    const page = await browser.openPage(chromium, server.url);
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes("Couldn't load"),
+      { timeout: startTimeoutMs });
+    assert.equal(await browser.status(page), "Couldn't fetch data/ships.png: 404 Not Found\nCouldn't load data/ships.png.");
+    assert.equal(await page.evaluate(() => window.shieldfall.started), false);
+    assert.equal(await page.$eval('#save', (button) => button.disabled), true);
+  });
+});

@@ -42,6 +42,41 @@ class Picture {
     return new Picture(Number(width), Number(height), bytes.subarray(whole.length));
   }
 
+  // An 8-bit RGB or RGBA PNG without interlacing, as Chromium's screenshots are.
+  static fromPng(bytes) {
+    let width = 0;
+    let height = 0;
+    let channels = 0;
+    const data = [];
+    for (let at = 8; at < bytes.length;) {
+      const length = bytes.readUInt32BE(at);
+      const type = bytes.toString('latin1', at + 4, at + 8);
+      const body = bytes.subarray(at + 8, at + 8 + length);
+      if (type === 'IHDR') {
+        [width, height] = [body.readUInt32BE(0), body.readUInt32BE(4)];
+        channels = { 2: 3, 6: 4 }[body[9]];
+        if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error('not an 8-bit RGB(A) PNG');
+      }
+      if (type === 'IDAT') data.push(body);
+      at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(data));
+    const stride = width * channels;
+    const rows = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; ++y) {
+      const filter = raw[y * (stride + 1)];
+      for (let i = 0; i < stride; ++i) {
+        const left = i >= channels ? rows[y * stride + i - channels] : 0;
+        const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+        const upLeft = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+        rows[y * stride + i] = raw[y * (stride + 1) + 1 + i] + unfiltered(filter, left, up, upLeft);
+      }
+    }
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let p = 0; p < width * height; ++p) rows.copy(rgb, p * 3, p * channels, p * channels + 3);
+    return new Picture(width, height, rgb);
+  }
+
   at(x, y) {
     const i = (y * this.width + x) * 3;
     return [this.rgb[i], this.rgb[i + 1], this.rgb[i + 2]];
@@ -52,10 +87,11 @@ class Picture {
     return r + g + b > 0;
   }
 
-  // The largest difference of a channel between this picture's pixel and the other's.
-  difference(other, x, y) {
+  // The largest difference of a channel between this picture's pixel and
+  // the other's, at the same place or at (otherX, otherY).
+  difference(other, x, y, otherX = x, otherY = y) {
     const a = this.at(x, y);
-    const b = other.at(x, y);
+    const b = other.at(otherX, otherY);
     return Math.max(Math.abs(a[0] - b[0]), Math.abs(a[1] - b[1]), Math.abs(a[2] - b[2]));
   }
 
@@ -84,6 +120,22 @@ class Picture {
     header.set([8, 2, 0, 0, 0], 8);
     return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
       chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  }
+}
+
+// What a PNG row filter adds to a byte, from its neighbours to the left, above and above left.
+function unfiltered(filter, left, up, upLeft) {
+  switch (filter) {
+    case 0: return 0;
+    case 1: return left;
+    case 2: return up;
+    case 3: return (left + up) >> 1;
+    case 4: {
+      const estimate = left + up - upLeft;
+      const [a, b, c] = [Math.abs(estimate - left), Math.abs(estimate - up), Math.abs(estimate - upLeft)];
+      return a <= b && a <= c ? left : b <= c ? up : upLeft;
+    }
+    default: throw new Error(`PNG row filter ${filter}`);
   }
 }
 
