@@ -3,6 +3,10 @@
 # stamps that say when a library built from one must be built again.
 # shellcheck shell=bash source-path=SCRIPTDIR source-path=SCRIPTDIR/lib
 
+# Sourced once, by whichever of the builds' libraries comes first.
+[ -z "${source_packages_sourced:-}" ] || return 0
+readonly source_packages_sourced=1
+
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

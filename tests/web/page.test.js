@@ -156,7 +156,8 @@ describe('the page', () => {
 
   test('fires and turns the ship with held keys', async () => {
     const before = await browser.picture(page);
-    const firing = await browser.pictureWhileHolding(page, 'KeyX', holdMs);
+    const whole = path.join(setup.screenshots, 'page-whole-while-firing.png');
+    const firing = await browser.pictureWhileHolding(page, 'KeyX', holdMs, whole);
     save(firing, 'page-firing');
     assert.ok(newlyLit(before, firing, bulletLane) >= bulletPixels, 'no bullet along the heading');
     const turning = await browser.pictureWhileHolding(page, 'ArrowLeft', holdMs);

@@ -49,11 +49,14 @@ async function picture(page) {
   return Picture.fromGlPixels(screen.width, screen.height, Buffer.from(rgba, 'base64'));
 }
 
-// The key (a KeyboardEvent.code) held for `ms`, then the picture taken before it goes up.
-async function pictureWhileHolding(page, code, ms) {
+// The key (a KeyboardEvent.code) held for `ms`, then the picture taken
+// before it goes up; a screenshot of the whole page too, when `screenshot`
+// names its file.
+async function pictureWhileHolding(page, code, ms, screenshot = null) {
   await page.keyboard.down(code);
   try {
     await new Promise((resolve) => setTimeout(resolve, ms));
+    if (screenshot) await page.screenshot({ path: screenshot });
     return await picture(page);
   } finally {
     await page.keyboard.up(code);
