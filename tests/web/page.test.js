@@ -182,20 +182,8 @@ describe('the page', () => {
   });
 
   test("saves the game's recording, which the desktop's game and the node build verify", async () => {
-    const downloads = fs.mkdtempSync(path.join(setup.screenshots, 'downloads-'));
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-    await page.click('#save');
-    const end = Date.now() + 30000;
-    let files = [];
-    while (Date.now() < end && files.length === 0) {
-      await sleep(100);
-      files = fs.readdirSync(downloads).filter((name) => name.endsWith('.sfr'));
-    }
-    assert.equal(files.length, 1, `no recording downloaded: ${await browser.status(page)}`);
     saved = path.join(setup.screenshots, 'page-game.sfr');
-    fs.renameSync(path.join(downloads, files[0]), saved);
-    fs.rmSync(downloads, { recursive: true });
+    await browser.saveRecording(page, saved);
     const native = setup.nativeVerdict(saved);
     assert.equal(native.verdict, 'equals the recorded digest');
     assert.deepEqual(setup.verdict(execFileSync('node', [setup.nodeGame, '--verify', saved], { encoding: 'utf8' })),
@@ -227,6 +215,20 @@ describe('the page', () => {
       assert.equal(native.verdict, 'equals the recorded digest');
       assert.deepEqual(setup.verdict(line), native);
     }
+  });
+
+  test('starts a new game, ends it on Escape and saves the whole of it', async () => {
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
+    await browser.pictureWhileHolding(page, 'KeyX', holdMs);
+    await page.keyboard.down('Escape');
+    const line = await nextRunEnd(page, startTimeoutMs);
+    await page.keyboard.up('Escape');
+    assert.equal(line, 'The game has ended: save its recording, or start a new game.');
+    const ended = path.join(setup.screenshots, 'page-ended-game.sfr');
+    await browser.saveRecording(page, ended);
+    const native = setup.nativeVerdict(ended);
+    assert.equal(native.verdict, 'equals the recorded digest');
   });
 });
 
@@ -335,6 +337,67 @@ describe('the canvas', () => {
     await page.waitForFunction(() => document.fullscreenElement === null);
     assert.equal((await layout(page)).canvas.width, 640);
   });
+});
+
+// A gamepad as the browser's Gamepad API shows it, put in the page before
+// its scripts run: one pad at rest, which the test moves (window.testPad).
+function fakeGamepad() {
+  const pad = {
+    id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  window.testPad = pad;
+  navigator.getGamepads = () => [pad];
+}
+
+describe('a gamepad', () => {
+  // What is pressed (buttons by the standard mapping's numbers, with their
+  // values) or pushed (axes), and what the ship does.
+  const cases = [
+    { name: 'A', buttons: { 0: 1 }, fires: true },
+    { name: 'the right trigger, pulled all the way', buttons: { 7: 1 }, fires: true },
+    { name: 'the right trigger, pulled a quarter', buttons: { 7: 0.25 }, fires: false },
+    { name: 'the left stick, pushed left', axes: [-1, 0], turns: true },
+    { name: 'the left stick, pushed left a quarter', axes: [-0.25, 0], turns: false },
+    { name: 'the d-pad left', buttons: { 14: 1 }, turns: true },
+    { name: 'A, on a pad without the standard mapping', buttons: { 0: 1 }, mapping: '', fires: false },
+  ];
+  let server;
+  let chromium;
+  let page;
+
+  before(async () => {
+    server = await serve(setup.site);
+    chromium = await browser.launch();
+    page = await browser.openPage(chromium, server.url, { beforeLoad: fakeGamepad });
+    await browser.firstFrame(page, startTimeoutMs);
+  });
+
+  after(async () => {
+    await chromium?.close();
+    server?.closeAllConnections();
+    server?.close();
+  });
+
+  for (const { name, buttons = {}, axes = [0, 0], mapping = 'standard', fires = false, turns = false } of cases) {
+    test(`${name} ${fires ? 'fires' : turns ? 'turns the ship' : 'does nothing'}`, async () => {
+      await page.click('#new-game');
+      await sleep(100);
+      const before = await browser.picture(page);
+      await page.evaluate((state) => {
+        window.testPad.mapping = state.mapping;
+        for (const [button, value] of Object.entries(state.buttons))
+          window.testPad.buttons[button] = { pressed: value > 0.5, touched: true, value };
+        window.testPad.axes.splice(0, 2, ...state.axes);
+      }, { buttons, axes, mapping });
+      await sleep(holdMs);
+      const after = await browser.picture(page);
+      await page.evaluate(fakeGamepad);
+      assert.equal(newlyLit(before, after, bulletLane) >= bulletPixels, fires, 'bullets along the heading');
+      // Bullets leave from the ship's middle: only a ship that does not fire is looked at for turning.
+      if (!fires) assert.equal(after.count(centre, (x, y) => before.difference(after, x, y) > 0) >= 50, turns, 'turned');
+    });
+  }
 });
 
 describe('a page whose server lacks an image', () => {

@@ -1,6 +1,8 @@
 // The page in headless Chromium: opened from the server, its picture read, keys held, files given.
 'use strict';
 
+const fs = require('node:fs');
+const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
 const { Picture, screen } = require('./pictures');
@@ -14,15 +16,38 @@ async function launch() {
 }
 
 // A tab showing the page at `url`, 800 x 640 CSS pixels at one device pixel
-// each: the picture at 1x. The page's errors and its console are kept in `log`.
-async function openPage(browser, url, viewport = { width: 800, height: 640, deviceScaleFactor: 1 }) {
+// each: the picture at 1x. `beforeLoad` runs in the page before any of its
+// scripts. The page's errors and its console are kept in `log`.
+async function openPage(browser, url, { beforeLoad = null } = {}) {
   const page = await browser.newPage();
   page.log = [];
   page.on('console', (message) => page.log.push(`console.${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => page.log.push(`page error: ${error.message}`));
-  await page.setViewport(viewport);
+  await page.setViewport({ width: 800, height: 640, deviceScaleFactor: 1 });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
   return page;
+}
+
+// The game's recording as the page's button saves it: downloaded into a
+// folder of its own, then moved to `file`.
+async function saveRecording(page, file) {
+  const downloads = fs.mkdtempSync(path.join(path.dirname(file), 'downloads-'));
+  try {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#save');
+    const end = Date.now() + 30000;
+    let files = [];
+    while (Date.now() < end && files.length === 0) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      files = fs.readdirSync(downloads).filter((name) => name.endsWith('.sfr'));
+    }
+    if (files.length !== 1) throw new Error(`no recording downloaded: ${await status(page)}`);
+    fs.renameSync(path.join(downloads, files[0]), file);
+  } finally {
+    fs.rmSync(downloads, { recursive: true });
+  }
 }
 
 async function firstFrame(page, timeoutMs) {
@@ -63,4 +88,4 @@ async function pictureWhileHolding(page, code, ms, screenshot = null) {
   }
 }
 
-module.exports = { firstFrame, launch, openPage, picture, pictureWhileHolding, status };
+module.exports = { firstFrame, launch, openPage, picture, pictureWhileHolding, saveRecording, status };
