@@ -112,3 +112,30 @@ dependency_stamp() {
 is_current() {
     [ -f "$1/$stamp_name" ] && [ "$(cat "$1/$stamp_name")" = "$2" ]
 }
+
+# fetch_outdated_source DIR PACKAGE PREFIX WORK MARKER TOOLCHAIN_FILE COMPILER...:
+# unless PREFIX holds the library built from the newest version of the source
+# package on offer with these compilers and toolchain file, fetches that
+# version into WORK/source and sets source_dir to its folder that holds the
+# file MARKER, and build_stamp to the stamp the build is to carry. Returns 1
+# when the prefix is current: nothing to build.
+fetch_outdated_source() {
+    local dir=$1 package=$2 prefix=$3 work=$4 marker=$5 version
+    ensure_source_lists "$dir" "$package"
+    version=$(offered_source_version "$dir" "$package")
+    build_stamp=$(dependency_stamp "$package $version" "${@:6}")
+    is_current "$prefix" "$build_stamp" && return 1
+    fetch_source "$dir" "$package" "$version" "$work/source"
+    source_dir=$(find "$work/source" -mindepth 2 -maxdepth 2 -name "$marker" -printf '%h\n')
+    [ -n "$source_dir" ] || fail "the $package source package unpacked no $marker"
+}
+
+# install_staged PREFIX STAMP WORK: the library installed into WORK/stage (as
+# DESTDIR) moved to PREFIX with its stamp, last, so that PREFIX exists only
+# when it is complete; WORK goes.
+install_staged() {
+    echo "$2" >"$3/stage$1/$stamp_name"
+    rm -rf "$1"
+    mv "$3/stage$1" "$1"
+    rm -rf "$3"
+}

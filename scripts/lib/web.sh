@@ -29,22 +29,14 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # headers, staged and moved into place with its stamp, as the Windows build's
 # libraries are.
 build_zlib() {
-    local version stamp work=$web_build_dir/.work-zlib source
-    ensure_source_lists "$web_apt_dir" zlib
-    version=$(offered_source_version "$web_apt_dir" zlib)
-    stamp=$(dependency_stamp "zlib $version" "$web_toolchain_file" "${web_compilers[@]}")
-    is_current "$zlib_prefix" "$stamp" && return 0
-    fetch_source "$web_apt_dir" zlib "$version" "$work/source"
-    source=$(find "$work/source" -mindepth 2 -maxdepth 2 -name zlib.h -printf '%h\n')
-    [ -n "$source" ] || fail "the zlib source package unpacked no zlib.h"
-    echo "Building zlib from ${source##*/} with emcc"
-    run_job env -C "$source" emconfigure ./configure --static --prefix="$zlib_prefix" >/dev/null
-    run_job env -C "$source" emmake make -j "$(build_jobs)" libz.a >/dev/null
-    run_job env -C "$source" emmake make install DESTDIR="$work/stage" >/dev/null
-    echo "$stamp" >"$work/stage$zlib_prefix/$stamp_name"
-    rm -rf "$zlib_prefix"
-    mv "$work/stage$zlib_prefix" "$zlib_prefix"
-    rm -rf "$work"
+    local work=$web_build_dir/.work-zlib
+    fetch_outdated_source "$web_apt_dir" zlib "$zlib_prefix" "$work" zlib.h \
+        "$web_toolchain_file" "${web_compilers[@]}" || return 0
+    echo "Building zlib from ${source_dir##*/} with emcc"
+    run_job env -C "$source_dir" emconfigure ./configure --static --prefix="$zlib_prefix" >/dev/null
+    run_job env -C "$source_dir" emmake make -j "$(build_jobs)" libz.a >/dev/null
+    run_job env -C "$source_dir" emmake make install DESTDIR="$work/stage" >/dev/null
+    install_staged "$zlib_prefix" "$build_stamp" "$work"
 }
 
 build_web_game() {

@@ -22,9 +22,8 @@ readonly windows_build_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64
                                  googletest dpkg-dev libz-mingw-w64-dev libxxhash-dev)
 
 # build_dependency PREFIX STAMP SOURCE WORK [cmake options...]: builds and
-# installs one CMake project as static Windows libraries at prefix. The
-# install is staged in the scratch folder WORK and moved into place last,
-# with its stamp, so prefix exists only when it is complete.
+# installs one CMake project as static Windows libraries at prefix, staged
+# in the scratch folder WORK (install_staged).
 build_dependency() {
     local prefix=$1 stamp=$2 source=$3 work=$4
     shift 4
@@ -33,23 +32,15 @@ build_dependency() {
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
     run_job cmake --build "$work/build" -j "$(build_jobs)"
     run_job env DESTDIR="$work/stage" cmake --install "$work/build"
-    echo "$stamp" >"$work/stage$prefix/$stamp_name"
-    rm -rf "$prefix"
-    mv "$work/stage$prefix" "$prefix"
-    rm -rf "$work"
+    install_staged "$prefix" "$stamp" "$work"
 }
 
 build_glfw() {
-    local version stamp work=$windows_build_dir/.work-glfw source
-    ensure_source_lists "$private_apt_dir" glfw3
-    version=$(offered_source_version "$private_apt_dir" glfw3)
-    stamp=$(dependency_stamp "glfw3 $version" "$toolchain_file" "${windows_compilers[@]}")
-    is_current "$glfw_prefix" "$stamp" && return 0
-    fetch_source "$private_apt_dir" glfw3 "$version" "$work/source"
-    source=$(find "$work/source" -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n')
-    [ -n "$source" ] || fail "the glfw3 source package unpacked no CMake project"
-    echo "Building GLFW from ${source##*/}"
-    build_dependency "$glfw_prefix" "$stamp" "$source" "$work" \
+    local work=$windows_build_dir/.work-glfw
+    fetch_outdated_source "$private_apt_dir" glfw3 "$glfw_prefix" "$work" CMakeLists.txt \
+        "$toolchain_file" "${windows_compilers[@]}" || return 0
+    echo "Building GLFW from ${source_dir##*/}"
+    build_dependency "$glfw_prefix" "$build_stamp" "$source_dir" "$work" \
         -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
 }
 

@@ -59,6 +59,7 @@ function within(value, expected, ratio) {
 // The desktop's game under Xvfb, three times: its pixels that stand still
 // between the first and the last are the ones compared exactly.
 async function desktopPictures() {
+  fs.mkdirSync(setup.screenshots, { recursive: true });
   const game = desktop.startGame(setup.nativeGame, setup.repo);
   save(await desktop.firstFrame(game, startTimeoutMs), 'desktop-first-frame');
   const first = Date.now();
@@ -93,27 +94,36 @@ async function nextRunEnd(page, timeoutMs) {
   return browser.status(page);
 }
 
+// The site served, Chromium, and the page open in it with its first frame
+// drawn, for the tests of one describe block; closed after them.
+function servedPage(options = {}) {
+  const opened = {};
+  before(async () => {
+    opened.server = await serve(setup.site);
+    opened.chromium = await browser.launch();
+    opened.page = await browser.openPage(opened.chromium, opened.server.url, options);
+    await browser.firstFrame(opened.page, startTimeoutMs);
+  });
+  after(async () => {
+    await opened.chromium?.close();
+    opened.server?.closeAllConnections();
+    opened.server?.close();
+  });
+  return opened;
+}
+
 describe('the page', () => {
-  let server;
-  let chromium;
-  let page;
   let native;
   let saved;
-
+  // Before the page opens: the page's picture is taken as long after its
+  // first frame as the desktop's.
   before(async () => {
-    fs.mkdirSync(setup.screenshots, { recursive: true });
     native = await desktopPictures();
-    server = await serve(setup.site);
-    chromium = await browser.launch();
-    page = await browser.openPage(chromium, server.url);
-    await browser.firstFrame(page, startTimeoutMs);
   });
-
-  after(async () => {
-    if (page) save(await browser.picture(page), 'page-last');
-    await chromium?.close();
-    server?.closeAllConnections();
-    server?.close();
+  const opened = servedPage();
+  let page;
+  before(() => {
+    page = opened.page;
   });
 
   test("shows the desktop's picture: pixel for pixel where it stands still", async () => {
@@ -167,7 +177,7 @@ describe('the page', () => {
 
   test("stands still while hidden: the time is no frame of the game's", async () => {
     // The ring of frame times forgets the page's start after a second of frames.
-    const other = await chromium.newPage();
+    const other = await opened.chromium.newPage();
     await other.bringToFront();
     assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
     await sleep(2000);
@@ -264,21 +274,10 @@ function crispAt(shot, place, factor) {
 }
 
 describe('the canvas', () => {
-  let server;
-  let chromium;
+  const opened = servedPage();
   let page;
-
-  before(async () => {
-    server = await serve(setup.site);
-    chromium = await browser.launch();
-    page = await browser.openPage(chromium, server.url);
-    await browser.firstFrame(page, startTimeoutMs);
-  });
-
-  after(async () => {
-    await chromium?.close();
-    server?.closeAllConnections();
-    server?.close();
+  before(() => {
+    page = opened.page;
   });
 
   test('shows the picture scaled by the largest whole factor that fits, crisp, centred on black', async () => {
@@ -362,21 +361,10 @@ describe('a gamepad', () => {
     { name: 'the d-pad left', buttons: { 14: 1 }, turns: true },
     { name: 'A, on a pad without the standard mapping', buttons: { 0: 1 }, mapping: '', fires: false },
   ];
-  let server;
-  let chromium;
+  const opened = servedPage({ beforeLoad: fakeGamepad });
   let page;
-
-  before(async () => {
-    server = await serve(setup.site);
-    chromium = await browser.launch();
-    page = await browser.openPage(chromium, server.url, { beforeLoad: fakeGamepad });
-    await browser.firstFrame(page, startTimeoutMs);
-  });
-
-  after(async () => {
-    await chromium?.close();
-    server?.closeAllConnections();
-    server?.close();
+  before(() => {
+    page = opened.page;
   });
 
   for (const { name, buttons = {}, axes = [0, 0], mapping = 'standard', fires = false, turns = false } of cases) {
