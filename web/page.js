@@ -106,6 +106,8 @@ async function openRecording(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const path = `${loadedFolder}/${file.name}`;
   if (!Module.FS.analyzePath(loadedFolder).exists) Module.FS.mkdir(loadedFolder);
+  // Only the last one is kept: the game replays from its own copy.
+  if (shieldfall.opened && shieldfall.opened.path !== path) Module.FS.unlink(shieldfall.opened.path);
   Module.FS.writeFile(path, bytes);
   shieldfall.opened = { path, name: file.name };
   buttons.verify.disabled = false;

@@ -388,6 +388,24 @@ describe('a gamepad', () => {
   }
 });
 
+describe('a page whose WebGL context is lost', () => {
+  const opened = servedPage();
+
+  test('ends the game, says why, and keeps its recording', async () => {
+    const { page } = opened;
+    await browser.pictureWhileHolding(page, 'KeyX', holdMs);
+    await page.evaluate(() => {
+      document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
+    });
+    assert.equal(await nextRunEnd(page, startTimeoutMs),
+      'Lost the WebGL context. The game has ended: save its recording, or start a new game.');
+    const recording = path.join(setup.screenshots, 'page-lost-context.sfr');
+    await browser.saveRecording(page, recording);
+    assert.equal(setup.nativeVerdict(recording).verdict, 'equals the recorded digest');
+    assert.deepEqual(page.log, []);
+  });
+});
+
 describe('a page whose server lacks an image', () => {
   test('names the missing image as the desktop names it, and starts no game', async (t) => {
     const server = await serve(setup.site, ['/data/ships.png']);

@@ -87,22 +87,30 @@ std::string end_of_replay()
     return line;
 }
 
-void end_run()
+// `why` comes before the line that says how the run ended, when the run did
+// not end by itself.
+void end_run(const std::string& why = "")
 {
     emscripten_cancel_main_loop();
     page->running = false;
-    std::string line = page->cursor ? end_of_replay() : end_of_game();
+    std::string line = why + (page->cursor ? end_of_replay() : end_of_game());
     page->cursor.reset();
     tell_run_ended(line.c_str());
 }
 
 // One frame, as the desktop's loop makes one; the browser shows the picture
-// once it returns. A page that was hidden gets no frames meanwhile, and its
-// first one after does what the desktop does after the window was
-// iconified: the time is neither a frame nor owed to the world.
+// once it returns. A lost WebGL context ends the run, as a lost display ends
+// the desktop's game, its recording completed. A page that was hidden gets no
+// frames meanwhile, and its first one after does what the desktop does
+// after the window was iconified: the time is neither a frame nor owed to
+// the world.
 void frame()
 {
     FrameLoop& loop = *page->loop;
+    if (!window_is_open()) {
+        end_run("Lost the WebGL context. ");
+        return;
+    }
     if (window_was_hidden()) {
         loop.clock.resume(window_get_time());
         return;
@@ -110,7 +118,14 @@ void frame()
     run_frame(loop, window_get_time());
     window_swap_buffers();
     CHECK_GL_NO_ERROR();
-    if (!window_is_open() || game_asks_to_end(loop)) end_run();
+    if (game_asks_to_end(loop)) end_run();
+}
+
+// A button's work between two frames (a verification, a save) is no frame
+// either: the run going on does not catch up with it.
+void resume_after_work()
+{
+    if (page->running) page->loop->clock.resume(window_get_time());
 }
 
 // A new run from the world's set-up: the recording replayed through the
@@ -158,7 +173,9 @@ EMSCRIPTEN_KEEPALIVE const char* page_save_recording()
 {
     std::string error;
     if (page->recording) {
-        if (save_game_so_far(*page->recording, page->session.world, saved_recording, error)) return saved_recording;
+        bool saved = save_game_so_far(*page->recording, page->session.world, saved_recording, error);
+        resume_after_work();
+        if (saved) return saved_recording;
         print_error(error + "\n");
         return "";
     }
@@ -203,6 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_verify(const char* path, const char* name)
     } else {
         page->answer = std::string(name) + ": " + error;
     }
+    resume_after_work();
     return page->answer.c_str();
 }
 

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* canvas = "#canvas";
 
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-bool context_lost = false;
 bool terminated = false;
 bool hidden_since_asked = false;
 // The browser's gamepads as last read; asking for them without a reading
@@ -75,14 +74,6 @@ EM_BOOL visibility_changed(int, const EmscriptenVisibilityChangeEvent* event, vo
     return EM_FALSE;
 }
 
-// The browser may take the context back (a GPU reset, too many contexts):
-// nothing drawn shows from then on, and the window counts as closed.
-EM_BOOL context_taken(int, const void*, void*)
-{
-    context_lost = true;
-    return EM_FALSE;
-}
-
 bool listen_to_the_page()
 {
     return emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, key_changed) ==
@@ -92,9 +83,13 @@ bool listen_to_the_page()
            emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, focus_lost) ==
                EMSCRIPTEN_RESULT_SUCCESS &&
            emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibility_changed) ==
-               EMSCRIPTEN_RESULT_SUCCESS &&
-           emscripten_set_webglcontextlost_callback(canvas, nullptr, EM_FALSE, context_taken) ==
                EMSCRIPTEN_RESULT_SUCCESS;
+}
+
+// The gamepads as they are now, for the ticks of the next frame.
+void read_gamepads()
+{
+    gamepads_read = emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 double button_value(const EmscriptenGamepadEvent& state, int button)
@@ -133,9 +128,8 @@ bool window_open(const WindowDesc& desc)
         context = 0;
         return false;
     }
-    context_lost = false;
     hidden_since_asked = false;
-    window_swap_buffers();
+    read_gamepads();
     return emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS && listen_to_the_page();
 }
 
@@ -149,19 +143,20 @@ bool window_fits_screen()
 void window_swap_interval(int) {}
 
 // The browser shows the picture once the frame returns. The gamepads are
-// read now for the next frame's ticks, as the desktop reads its events after
-// the swap.
+// read now, as the desktop reads its events after the swap.
 void window_swap_buffers()
 {
-    gamepads_read = emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS;
+    read_gamepads();
 }
 
 // Nothing waits in a page: the browser calls the frames.
 void window_wait_events(double) {}
 
+// The browser may take the context back (a GPU reset, too many contexts):
+// nothing drawn shows from then on, and the window counts as closed.
 bool window_is_open()
 {
-    return context != 0 && !context_lost;
+    return context != 0 && !emscripten_is_webgl_context_lost(context);
 }
 
 bool window_iconified()
