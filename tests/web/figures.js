@@ -75,7 +75,7 @@ async function main() {
     console.log(line);
     lines.push(line);
   };
-  say(`figures of the page (${new Date().toISOString()}, ${os.cpus()[0].model}, ${os.cpus().length} cores)`);
+  say(`figures of the page (${new Date().toISOString()}, ${os.cpus()[0].model}, ${os.availableParallelism()} cores)`);
   const wasm = gzipped('shieldfall.wasm');
   const js = gzipped('shieldfall.js');
   const page = gzipped('index.html') + gzipped('page.js') + gzipped('page.css');
