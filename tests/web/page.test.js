@@ -3,7 +3,7 @@
 
 const { after, before, describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { setTimeout: sleep } = require('node:timers/promises');
@@ -225,6 +225,20 @@ describe('the page', () => {
       assert.equal(native.verdict, 'equals the recorded digest');
       assert.deepEqual(setup.verdict(line), native);
     }
+  });
+
+  test('names a bad recording opened as the desktop names it, and the run goes on', async () => {
+    const bad = path.join(setup.screenshots, 'flipped.sfr');
+    const bytes = fs.readFileSync(setup.committedRecordings()[0]);
+    bytes[bytes.length - 30] ^= 0x04;
+    fs.writeFileSync(bad, bytes);
+    const native = spawnSync(setup.nativeGame, ['--replay', bad], { encoding: 'utf8' });
+    assert.equal(native.status, 1);
+    const input = await page.$('#open');
+    await input.uploadFile(bad);
+    await page.waitForFunction(() => document.getElementById('status').className === 'error');
+    assert.equal(`${await browser.status(page)}\n`, native.stderr.replace(bad, 'flipped.sfr'));
+    assert.equal(await page.evaluate(() => window.shieldfall.running), true);
   });
 
   test('starts a new game, ends it on Escape and saves the whole of it', async () => {

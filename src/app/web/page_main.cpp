@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/app.h"
 #include "app/main_loop.h"
@@ -38,7 +39,7 @@ struct Page {
     Recording replayed;
     std::string replayed_name;
     std::optional<ReplayCursor> cursor; // while a replay runs
-    double replay_started = 0.0;
+    double run_started = 0.0;
     std::optional<FrameLoop> loop;
     bool running = false;
     std::string answer; // handed to the page, kept until the next call
@@ -78,7 +79,7 @@ std::string end_of_replay()
     Verification result;
     result.ticks = cursor.played;
     result.digest = world_digest(page->session.world);
-    result.seconds = window_get_time() - page->replay_started;
+    result.seconds = window_get_time() - page->run_started;
     result.complete = page->replayed.complete;
     result.recorded_digest = page->replayed.digest;
     result.recorded_by = page->replayed.game_version();
@@ -99,8 +100,8 @@ void end_run(const std::string& why = "")
 }
 
 // One frame, as the desktop's loop makes one; the browser shows the picture
-// once it returns. A lost WebGL context ends the run, as a lost display ends
-// the desktop's game, its recording completed. A page that was hidden gets no
+// once it returns. A lost WebGL context ends the run (as a lost display ends
+// the desktop's game), a game's recording completed. A page that was hidden gets no
 // frames meanwhile, and its first one after does what the desktop does
 // after the window was iconified: the time is neither a frame nor owed to
 // the world.
@@ -146,8 +147,8 @@ bool start_run(ReplayCursor* replay)
     ReplayWriter* recording = page->recording ? &*page->recording : nullptr;
     page->loop.emplace(FrameLoop{page->session.world, *page->session.resources.render,
                                  {.replay = replay, .recording = recording}, {}});
-    page->replay_started = window_get_time();
-    start_frames(*page->loop, page->replay_started);
+    page->run_started = window_get_time();
+    start_frames(*page->loop, page->run_started);
     // Called at each display refresh, from the next one on.
     emscripten_set_main_loop(frame, 0, 0);
     page->running = true;
