@@ -1,4 +1,4 @@
-// The command line under node: --verify of every committed recording, and of bad ones, as the desktop's.
+// The command line under node: --verify of committed and of bad recordings, as the desktop's.
 'use strict';
 
 const { test } = require('node:test');

@@ -1,4 +1,4 @@
-// The page in headless Chromium: the desktop's picture, keys, recordings, pauses, the scaled canvas.
+// The page in headless Chromium: the desktop's picture, keys, recordings, the canvas, gamepads.
 'use strict';
 
 const { after, before, describe, test } = require('node:test');
@@ -189,6 +189,22 @@ describe('the page', () => {
     // "MAX: 16.667" is 11 glyphs of 8 pixels; two seconds taken as a frame
     // would make it "MAX: 2000.000", 13.
     assert.ok(hudLineStart(shot, 3) >= hud.right - 12 * 8, 'the hidden time counts as a frame');
+  });
+
+  test('lets go of every key when the page loses the keyboard', async () => {
+    await page.keyboard.down('ArrowLeft');
+    try {
+      await sleep(holdMs);
+      // The key goes up elsewhere: the page hears nothing of it.
+      await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+      await sleep(100);
+      const first = await browser.picture(page);
+      await sleep(holdMs);
+      const second = await browser.picture(page);
+      assert.equal(second.count(centre, (x, y) => first.difference(second, x, y) > 0), 0, 'the ship still turns');
+    } finally {
+      await page.keyboard.up('ArrowLeft');
+    }
   });
 
   test("saves the game's recording, which the desktop's game and the node build verify", async () => {
