@@ -7,6 +7,10 @@ set(SHIELDFALL_WEB_SITE ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the page and 
 # written into its memory file system).
 set(web_link_options -sALLOW_MEMORY_GROWTH=1)
 
+# The page's icon is the site's (icons/, beside index.html): the program
+# carries none for its window.
+target_sources(shieldfall_app PRIVATE src/app/web/no_window_icon.cpp)
+
 add_executable(shieldfall_page src/app/web/page_main.cpp src/app/web/page_recording.cpp)
 target_link_libraries(shieldfall_page PRIVATE shieldfall_app)
 target_include_directories(shieldfall_page PRIVATE ${CMAKE_BINARY_DIR}/layers/app)
@@ -30,7 +34,7 @@ target_link_options(shieldfall_node PRIVATE ${web_link_options} -sENVIRONMENT=no
 set_target_properties(shieldfall_node PROPERTIES OUTPUT_NAME shieldfall
                       RUNTIME_OUTPUT_DIRECTORY ${SHIELDFALL_WEB_SITE}/node)
 
-# The page's own files and the five images, as the page fetches them.
+# The page's own files, its icons and the five images, as the page fetches them.
 foreach(file IN ITEMS index.html page.js page.css)
   configure_file(web/${file} ${SHIELDFALL_WEB_SITE}/${file} COPYONLY)
 endforeach()
@@ -38,4 +42,7 @@ file(GLOB web_images CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*.png)
 foreach(image IN LISTS web_images)
   get_filename_component(name ${image} NAME)
   configure_file(${image} ${SHIELDFALL_WEB_SITE}/data/${name} COPYONLY)
+endforeach()
+foreach(size IN ITEMS 16 32 48 64 128 256)
+  configure_file(packaging/icons/shieldfall-${size}.png ${SHIELDFALL_WEB_SITE}/icons/shieldfall-${size}.png COPYONLY)
 endforeach()

@@ -35,9 +35,11 @@ void check_compact_form(const Recording& recording)
 // partial one: it accepts or names what is wrong in one line, and what it
 // accepts plays back exactly its ticks, each within the five controls,
 // without reading past the blocks it counted; and its compact form plays
-// the same.
+// the same. A complete file reads the same under a partial file's name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    Recording as_complete;
+    bool complete_accepted = false;
     for (bool partial : {false, true}) {
         Recording recording;
         recording.bytes.assign(data, data + size);
@@ -45,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool accepted = check_recording(recording, partial, error);
         CHECK(accepted == error.empty());
         CHECK(error.find('\n') == std::string::npos);
+        if (!partial) {
+            complete_accepted = accepted;
+            as_complete = recording;
+        } else if (complete_accepted) {
+            CHECK(accepted && recording.complete && recording.ticks == as_complete.ticks &&
+                  recording.digest == as_complete.digest);
+        }
         if (!accepted) continue;
         CHECK(recording.ticks <= max_recording_ticks);
         CHECK(partial || recording.complete);

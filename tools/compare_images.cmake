@@ -1,5 +1,6 @@
 # Regenerates the images into OUT_DIR and fails unless each one equals its committed copy byte
-# for byte: the five sheets in EXPECTED_DIR, the icon at EXPECTED_ICON.
+# for byte: the five sheets in EXPECTED_DIR, the icon set (a PNG file for each of ICON_SIZES,
+# and the Windows .ico) in EXPECTED_ICON_DIR.
 file(REMOVE_RECURSE "${OUT_DIR}")
 file(MAKE_DIRECTORY "${OUT_DIR}")
 execute_process(COMMAND "${GENERATOR}" "${OUT_DIR}" RESULT_VARIABLE status)
@@ -12,7 +13,13 @@ set(pairs "")
 foreach(name debug.png background.png ships.png bullets.png font-8x8.png)
   list(APPEND pairs "${name}|${EXPECTED_DIR}/${name}")
 endforeach()
-list(APPEND pairs "shieldfall.png|${EXPECTED_ICON}")
+set(icon_files shieldfall.ico)
+foreach(size IN LISTS ICON_SIZES)
+  list(APPEND icon_files shieldfall-${size}.png)
+endforeach()
+foreach(name IN LISTS icon_files)
+  list(APPEND pairs "${name}|${EXPECTED_ICON_DIR}/${name}")
+endforeach()
 foreach(pair IN LISTS pairs)
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
@@ -26,4 +33,4 @@ endforeach()
 if(stale)
   message(FATAL_ERROR "regenerated images differ from the committed ones: ${stale}")
 endif()
-message(STATUS "the five sheets match ${EXPECTED_DIR}, the icon ${EXPECTED_ICON}")
+message(STATUS "the five sheets match ${EXPECTED_DIR}, the icon set ${EXPECTED_ICON_DIR}")

@@ -1,4 +1,4 @@
-// Draws the game's five sprite sheets, a contact sheet to review them and the icon into a folder.
+// Draws the five sprite sheets, a contact sheet to review them and the icon set, into a folder.
 // Every texel follows from the geometry and colours below (no clock, no random source), so two
 // runs write the same bytes. Sheets are written with straight alpha: the game premultiplies
 // when it loads them.
@@ -102,11 +102,16 @@ float hash01(int x, int y)
     return static_cast<float>(h >> 8) / 16777216.0f;
 }
 
-// One sprite while it is painted, premultiplied so that layers stack with a plain "over".
+// One sprite while it is painted, premultiplied so that layers stack with a plain "over". The
+// shapes are given in drawing units: a sheet's canvas has one unit a texel; an icon's shows the
+// same drawing at its own size, `origin` being where its top-left corner lies and `texel` the
+// units across one texel.
 struct Canvas {
     int width = 0;
     int height = 0;
     std::vector<Rgbaf> texels;
+    Vec2 origin{0.0f, 0.0f};
+    float texel = 1.0f;
 
     Canvas(int w, int h)
         : width(w)
@@ -121,7 +126,8 @@ template <class Field> void paint(Canvas& canvas, Field field)
 {
     for (int y = 0; y < canvas.height; ++y)
         for (int x = 0; x < canvas.width; ++x) {
-            Rgbaf src = field(Vec2{x + 0.5f, y + 0.5f});
+            Rgbaf src = field(Vec2{canvas.origin.x + (x + 0.5f) * canvas.texel,
+                canvas.origin.y + (y + 0.5f) * canvas.texel});
             float a = std::clamp(src.a, 0.0f, 1.0f);
             Rgbaf& dst = canvas.texels[static_cast<std::size_t>(y * canvas.width + x)];
             dst = {src.r * a + dst.r * (1 - a), src.g * a + dst.g * (1 - a),
@@ -129,14 +135,17 @@ template <class Field> void paint(Canvas& canvas, Field field)
         }
 }
 
-// Fraction of the texel around `centre` that lies inside a shape, from 4 x 4 sub-samples.
-template <class Inside> float coverage(const Inside& inside, Vec2 centre)
+// Fraction of the texel around `centre`, `texel` units across, that lies inside a shape, from
+// 4 x 4 sub-samples.
+template <class Inside> float coverage(const Inside& inside, Vec2 centre, float texel)
 {
     int hits = 0;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
-            hits +=
-                inside(Vec2{centre.x + (i - 1.5f) * 0.25f, centre.y + (j - 1.5f) * 0.25f}) ? 1 : 0;
+            hits += inside(Vec2{centre.x + (i - 1.5f) * 0.25f * texel,
+                        centre.y + (j - 1.5f) * 0.25f * texel})
+                ? 1
+                : 0;
     return static_cast<float>(hits) / 16.0f;
 }
 
@@ -145,7 +154,7 @@ template <class Inside, class Shade>
 void fill(Canvas& canvas, const Inside& inside, const Shade& shade)
 {
     paint(canvas, [&](Vec2 p) {
-        float cover = coverage(inside, p);
+        float cover = coverage(inside, p, canvas.texel);
         if (cover == 0) return Rgbaf{};
         Rgbaf c = shade(p);
         c.a *= cover;
@@ -771,22 +780,142 @@ Image make_contact_sheet(std::span<const Placement> placements, int width, int h
 }
 
 // ---------------------------------------------------------------------------------------------
-// shieldfall.png: the desktop icon, the player's ship as the game draws it, each texel a block
-// of zoom x zoom pixels (no filtering, so no blur), centred on a transparent square.
+// shieldfall-<size>.png and shieldfall.ico: the icon, the player's ship drawn again at each size
+// on a dark round badge ringed by a shield's glow, so that it reads on light and dark panels.
 
-Image make_icon(const Image& ships, int size)
+// The sizes of the icon set, smallest first: the icon theme's, the window's and the .ico's
+// (window_icon_sizes in CMakeLists.txt names the same).
+constexpr std::array<int, 6> icon_sizes{16, 32, 48, 64, 128, 256};
+
+// The badge in the drawing units of the ship: centred on the ship, wide enough for its wings.
+constexpr Vec2 badge_centre{19.0f, 12.0f};
+constexpr float badge_radius = 16.0f;
+
+void draw_badge(Canvas& c)
 {
-    const int zoom = size / player_body.width;
-    const int left = (size - player_body.width * zoom) / 2;
-    const int top = (size - player_body.height * zoom) / 2;
+    const Polygon disc = circle(badge_centre, badge_radius);
+    auto in_disc = [&](Vec2 q) { return disc.contains(q); };
+    fill(c, in_disc, [&](Vec2 p) {
+        return mix(rgb(30, 48, 100), rgb(6, 10, 28), length(p - badge_centre) / badge_radius);
+    });
+    // The ring stays a texel wide or more at the smallest sizes.
+    const float ring = std::max(1.3f, 1.1f * c.texel);
+    auto on_ring = [&](Vec2 q) { return in_disc(q) && disc.edge_distance(q) < ring; };
+    fill(c, on_ring, [](Vec2) { return rgb(110, 190, 255); });
+    paint(c, [&](Vec2 p) {
+        float inside = badge_radius - ring - length(p - badge_centre);
+        Rgbaf glow_colour = rgb(60, 140, 255);
+        glow_colour.a = inside > 0 ? 0.45f * std::exp(-inside / 2.0f) : 0.0f;
+        return glow_colour;
+    });
+}
+
+Image make_icon(int size)
+{
+    Canvas canvas(size, size);
+    const float side = 2 * badge_radius + 1.0f;
+    canvas.texel = side / static_cast<float>(size);
+    canvas.origin = {badge_centre.x - side / 2, badge_centre.y - side / 2};
+    draw_badge(canvas);
+    draw_player_body(canvas);
     Image icon(size, size);
-    for (int y = 0; y < player_body.height * zoom; ++y)
-        for (int x = 0; x < player_body.width * zoom; ++x) {
-            const std::uint8_t* in = &ships.rgba[static_cast<std::size_t>(
-                ((player_body.y + y / zoom) * ships.width + player_body.x + x / zoom) * 4)];
-            std::copy(in, in + 4, icon.texel(left + x, top + y));
-        }
+    place(icon, TexelRect{0, 0, size, size}, canvas);
     return icon;
+}
+
+void append_png(void* context, void* data, int size)
+{
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+}
+
+std::vector<std::uint8_t> png_bytes(const Image& image)
+{
+    std::vector<std::uint8_t> bytes;
+    stbi_write_png_to_func(
+        append_png, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4);
+    return bytes;
+}
+
+void put_u16(std::vector<std::uint8_t>& out, unsigned value)
+{
+    out.push_back(static_cast<std::uint8_t>(value & 0xff));
+    out.push_back(static_cast<std::uint8_t>(value >> 8 & 0xff));
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::size_t value)
+{
+    put_u16(out, static_cast<unsigned>(value & 0xffff));
+    put_u16(out, static_cast<unsigned>(value >> 16 & 0xffff));
+}
+
+// An icon image as a 32-bit device-independent bitmap: the header (twice the height, for the
+// colour rows and the mask), BGRA rows from the bottom, then the 1-bit mask of the transparent
+// texels, each row padded to four bytes.
+std::vector<std::uint8_t> dib_bytes(const Image& image)
+{
+    const std::size_t mask_row = static_cast<std::size_t>((image.width + 31) / 32 * 4);
+    const std::size_t colour_size = static_cast<std::size_t>(image.width * image.height * 4);
+    std::vector<std::uint8_t> out;
+    put_u32(out, 40);
+    put_u32(out, static_cast<std::size_t>(image.width));
+    put_u32(out, static_cast<std::size_t>(image.height * 2));
+    put_u16(out, 1);
+    put_u16(out, 32);
+    put_u32(out, 0);
+    put_u32(out, colour_size + mask_row * static_cast<std::size_t>(image.height));
+    for (int i = 0; i < 4; ++i) put_u32(out, 0);
+    for (int y = image.height - 1; y >= 0; --y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* t = &image.rgba[static_cast<std::size_t>((y * image.width + x) * 4)];
+            out.insert(out.end(), {t[2], t[1], t[0], t[3]});
+        }
+    for (int y = image.height - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(mask_row, 0);
+        for (int x = 0; x < image.width; ++x)
+            if (image.rgba[static_cast<std::size_t>((y * image.width + x) * 4 + 3)] == 0)
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+// The Windows icon file: its directory, then each image, the largest as PNG (as Windows keeps
+// 256 x 256 icons), the others as bitmaps, which every icon reader takes.
+std::vector<std::uint8_t> ico_bytes(std::span<const Image> icons)
+{
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const Image& icon : icons)
+        images.push_back(icon.width >= 256 ? png_bytes(icon) : dib_bytes(icon));
+    std::vector<std::uint8_t> out;
+    put_u16(out, 0);
+    put_u16(out, 1);
+    put_u16(out, static_cast<unsigned>(icons.size()));
+    std::size_t offset = 6 + 16 * icons.size();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        // 0 stands for 256.
+        out.push_back(static_cast<std::uint8_t>(icons[i].width & 0xff));
+        out.push_back(static_cast<std::uint8_t>(icons[i].height & 0xff));
+        out.push_back(0);
+        out.push_back(0);
+        put_u16(out, 1);
+        put_u16(out, 32);
+        put_u32(out, images[i].size());
+        put_u32(out, offset);
+        offset += images[i].size();
+    }
+    for (const std::vector<std::uint8_t>& image : images) out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = file != nullptr && std::fclose(file) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+    return ok;
 }
 
 bool write_png(const std::string& path, const Image& image)
@@ -817,7 +946,12 @@ int main(int argc, char** argv)
     bool ok = write_png(dir + "debug.png", debug) &&
         write_png(dir + "background.png", background) && write_png(dir + "ships.png", ships) &&
         write_png(dir + "bullets.png", bullets) && write_png(dir + "font-8x8.png", font) &&
-        write_png(dir + "contact_sheet.png", make_contact_sheet(layout, 800, 528)) &&
-        write_png(dir + "shieldfall.png", make_icon(ships, 256));
+        write_png(dir + "contact_sheet.png", make_contact_sheet(layout, 800, 528));
+    std::vector<Image> icons;
+    for (int size : icon_sizes) {
+        icons.push_back(make_icon(size));
+        ok = ok && write_png(dir + "shieldfall-" + std::to_string(size) + ".png", icons.back());
+    }
+    ok = ok && write_file(dir + "shieldfall.ico", ico_bytes(icons));
     return ok ? 0 : 1;
 }

@@ -4,17 +4,24 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
+# libx11-dev and libxrandr-dev: Xlib, and the headers GLFW's native X11 access includes.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
-                         zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev libmpfr-dev)
+                         libx11-dev libxrandr-dev zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev
+                         libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
-# (xrandr: x11-xserver-utils) and the window's properties (xprop: x11-utils).
+# (xrandr: x11-xserver-utils) and the window's properties (xprop, and xmessage
+# for another window: x11-utils); and the window managers players run (xfwm4
+# in a D-Bus session of its own), acted on as their users do with wmctrl.
 # shellcheck disable=SC2034
-readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils)
+readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils
+                               openbox xfwm4 icewm fluxbox wmctrl dbus-daemon)
 # The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
-# which needs file), check the desktop entry and unpack the Windows zip.
+# which needs file; git for the last commit's time, which the packages'
+# files carry), check the desktop entry, the AppStream metadata and the
+# manual page, and unpack the Windows zip.
 # shellcheck disable=SC2034
-readonly package_test_packages=(dpkg-dev file desktop-file-utils unzip)
+readonly package_test_packages=(dpkg-dev file git desktop-file-utils appstream man-db unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 

@@ -19,7 +19,7 @@ readonly web_compilers=(emcc em++)
 # zlib source package.
 readonly web_build_packages=(emscripten binaryen lld cmake make libstb-dev libxxhash-dev dpkg-dev)
 # What the page's files are: the zip of scripts/package holds these.
-readonly web_site_files=(index.html page.js page.css shieldfall.js shieldfall.wasm data)
+readonly web_site_files=(index.html page.js page.css shieldfall.js shieldfall.wasm data icons)
 
 # emscripten's own scripts run under node and need its packages (acorn), which
 # Debian's node finds in /usr/share/nodejs by itself and another node does not.

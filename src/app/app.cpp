@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "app/window_icon.h"
+#include "base/printable.h"
 #include "platform/error_output.h"
 #include "platform/gl_loader.h"
 #include "platform/process.h"
@@ -21,20 +23,20 @@ bool fail(std::string_view message)
     return false;
 }
 
-// Everything between the open window and its closing. The recording file
-// is created once the game is ready to run, and completed by its normal
+// Everything between the open window and its closing. The recording, whose
+// file was made before the window opened, is completed by the game's normal
 // end, whatever ended the loop.
-bool play(const GameOptions& options, ReplayCursor* replay)
+bool play(ReplayCursor* replay, ReplayWriter* recording)
 {
     GameSession session;
     if (!session.ready()) return false;
-    ReplayWriter recording;
+    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording});
     std::string error;
-    bool recorded = !options.record_file.empty();
-    if (recorded && !recording.open(options.record_file, error)) return fail(error + "\n");
-    run_main_loop(session.world, *session.resources.render,
-                  {.replay = replay, .recording = recorded ? &recording : nullptr});
-    if (recorded && !recording.finish(world_digest(session.world), error)) return fail(error + "\n");
+    if (recording != nullptr && !recording->finish(world_digest(session.world), error)) {
+        // A write that failed during play was told when it did.
+        if (!error.empty()) print_error(error + "\n");
+        return false;
+    }
     return true;
 }
 
@@ -53,6 +55,7 @@ GameSession::~GameSession()
 bool init_window(const GameOptions& options)
 {
     if (!window_init()) return fail("Couldn't init GLFW.\n");
+    const WindowIcon icon = decode_window_icon();
     const WindowDesc desc{.width = screen_width,
                           .height = screen_height,
                           .title = program_name,
@@ -67,12 +70,14 @@ bool init_window(const GameOptions& options)
                           .resizable = false,
                           .refresh_rate = 60,
                           .fullscreen = !options.windowed,
-                          .decorated = options.windowed};
+                          .decorated = options.windowed,
+                          .icon = icon.images};
     if (!window_open(desc)) return fail("Couldn't open window.\n");
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
     window_swap_interval(1);
-    gl.glViewport(0, 0, screen_width, screen_height);
+    PictureArea picture = window_picture_area();
+    gl.glViewport(picture.x, picture.y, picture.width, picture.height);
     return true;
 }
 
@@ -100,27 +105,41 @@ void set_fixed_gl_state()
 
 int run_game(const GameOptions& options)
 {
-    // A recording to replay is read and checked whole before the window opens.
+    // A recording to replay is read and checked whole before the window
+    // opens, and a recording to make has its file and header written: a bad
+    // file, a name that is taken or a disk that takes nothing ends the run
+    // before it starts.
     Recording replayed;
     std::string error;
     bool replaying = !options.replay_file.empty();
     if (replaying && !load_recording(options.replay_file, replayed, error)) {
-        fail(options.replay_file + ": " + error + "\n");
+        fail(printable(options.replay_file) + ": " + error + "\n");
         return 1;
     }
     ReplayCursor cursor(replayed);
+    ReplayWriter recording;
+    bool recorded = !options.record_file.empty();
+    if (recorded && !recording.open(options.record_file, error)) {
+        fail(error + "\n");
+        return 1;
+    }
     if (!init_window(options)) {
         print_error("Failed to initialize window.\n");
+        recording.abandon();
         return 1;
     }
     bool played = false;
-    if (!window_fits_screen()) {
+    if (!window_shown()) {
+        print_error("The game's window could not be shown.\n");
+    } else if (!window_fits_screen()) {
         print_error("The screen is too small for a " + std::to_string(screen_width) + " x " +
                     std::to_string(screen_height) + " window.\n");
     } else {
         set_fixed_gl_state();
-        played = play(options, replaying ? &cursor : nullptr);
+        played = play(replaying ? &cursor : nullptr, recorded ? &recording : nullptr);
     }
+    // A game that never started leaves no file; after finish() this does nothing.
+    recording.abandon();
     window_close();
     window_terminate();
     return played ? stop_exit_status() : 1;

@@ -5,6 +5,7 @@
 #include "app/frame_pacing.h"
 #include "app/render_resources.h"
 #include "gl/gl_functions.h"
+#include "platform/error_output.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "replay/cursor.h"
@@ -23,7 +24,9 @@ void tick(GameState& world, const TickInputs& inputs)
 {
     if (replay_over(inputs)) return;
     InputBits input = inputs.replay != nullptr ? inputs.replay->next() : read_input();
-    if (inputs.recording != nullptr) inputs.recording->add(input);
+    // A recording that cannot be written is told at once, and the game goes on.
+    if (inputs.recording != nullptr && !inputs.recording->add(input))
+        print_error(inputs.recording->failure + "\n");
     world.tick(input);
 }
 

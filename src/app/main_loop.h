@@ -14,7 +14,8 @@ struct TickInputs {
     // Replaying: the ticks take the recording's controls, the keys do
     // nothing but Escape, and the loop ends after the last recorded tick.
     ReplayCursor* replay = nullptr;
-    // Recording: every tick's controls are added to it.
+    // Recording: every tick's controls are added to it; a write that fails
+    // is told on standard error as it happens.
     ReplayWriter* recording = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/printable.h"
 #include "base/version.h"
 
 namespace {
@@ -72,13 +73,18 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
         const OptionSpec* option = find_option(options, argument);
         if (option == nullptr) {
             const char* what = argument.starts_with('-') ? "Unknown option" : "Unexpected argument";
-            return usage_error(std::string(what) + " \"" + std::string(argument) + "\".");
+            return usage_error(std::string(what) + " \"" + printable(argument) + "\".");
         }
         const char* value = nullptr;
         if (option->value_name != nullptr) {
             if (i + 1 == argc || argv[i + 1][0] == '\0')
                 return usage_error("Option \"" + std::string(argument) + "\" needs a value.");
             value = argv[++i];
+            // "--record --windowed" is a forgotten value, not a file to make.
+            if (value[0] == '-')
+                return usage_error("Option \"" + std::string(argument) + "\" needs a " + option->value_name +
+                                   ", not the option-like \"" + printable(value) + "\" (a " +
+                                   option->value_name + " of that name is written \"./" + printable(value) + "\").");
         }
         option->apply(line, value);
     }

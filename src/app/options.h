@@ -38,8 +38,9 @@ struct OptionSpec {
 // Every option, in the order the usage and the help list them.
 std::span<const OptionSpec> option_table();
 
-// Unknown options, missing (or empty) values, other arguments and options
-// that exclude each other make a usage error; the first one is kept. Without
+// Unknown options, missing (or empty) values, values that start with "-"
+// (an option where a FILE should be), other arguments and options that
+// exclude each other make a usage error; the first one is kept. Without
 // one, help wins over the version, the version over verifying or playing.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                std::span<const OptionSpec> options = option_table());

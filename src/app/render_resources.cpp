@@ -50,32 +50,42 @@ void release_debug_sprites()
 
 namespace {
 
-// The first data folder that exists, or none, having said where it looked.
-std::optional<std::string> first_data_folder()
+// The game's images; holding them is what makes a folder its data folder
+// (see first_data_folder).
+constexpr std::string_view debug_image = "debug.png";
+constexpr std::string_view background_image = "background.png";
+constexpr std::string_view ships_image = "ships.png";
+constexpr std::string_view bullets_image = "bullets.png";
+constexpr std::string_view font_image = "font-8x8.png";
+constexpr std::string_view game_images[] = {debug_image, background_image, ships_image, bullets_image,
+                                            font_image};
+
+// The data folder, or none, having said where it looked.
+std::optional<std::string> choose_data_folder()
 {
     std::vector<std::string> candidates = default_data_folder_candidates();
-    std::optional<std::string> found = first_existing_folder(candidates);
+    std::optional<std::string> found = first_data_folder(candidates, game_images);
     if (!found) print_error(no_data_folder_message(candidates));
     return found;
 }
 
 bool load_render_textures(RenderState& render, std::string_view folder)
 {
-    return load_buffer_texture(render.background_sprites, folder, "background.png", background_extent) &&
-           load_buffer_texture(render.ship_sprites, folder, "ships.png", ships_extent) &&
-           load_buffer_texture(render.bullet_sprites, folder, "bullets.png", bullets_extent) &&
-           load_buffer_texture(render.font_sprites, folder, "font-8x8.png", font_extent);
+    return load_buffer_texture(render.background_sprites, folder, background_image, background_extent) &&
+           load_buffer_texture(render.ship_sprites, folder, ships_image, ships_extent) &&
+           load_buffer_texture(render.bullet_sprites, folder, bullets_image, bullets_extent) &&
+           load_buffer_texture(render.font_sprites, folder, font_image, font_extent);
 }
 
 } // namespace
 
 RenderResources::RenderResources()
 {
-    std::optional<std::string> found = first_data_folder();
+    std::optional<std::string> found = choose_data_folder();
     if (!found) return;
     data_folder = std::move(*found);
     debug_sprites.reset(new SpriteBuffer);
-    if (!load_buffer_texture(*debug_sprites, data_folder, "debug.png", debug_extent)) return;
+    if (!load_buffer_texture(*debug_sprites, data_folder, debug_image, debug_extent)) return;
     render.emplace();
     CHECK_GL_NO_ERROR();
     if (!load_render_textures(*render, data_folder)) {

@@ -34,9 +34,9 @@ bool load_buffer_texture(SpriteBuffer& buffer, std::string_view folder, std::str
 void release_debug_sprites();
 
 // The render resources of one run, created in the order they must exist:
-// the data folder chosen (the first that exists, see data_folder.h), then
-// debug_sprites with debug.png, then the render state, then its four
-// textures (background, ships, bullets, font), with a GL error check after
+// the data folder chosen (the first that holds the images, see
+// data_folder.h), then debug_sprites with debug.png, then the render state,
+// then its four textures (background, ships, bullets, font), with a GL error check after
 // the render state and after the textures. Creation stops at the first
 // file that fails to load or is too small for its sprites, naming it (or,
 // when no data folder exists, with one line that names every place looked

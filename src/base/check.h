@@ -4,7 +4,8 @@
 // Errors: a broken invariant stops the program (CHECK, below). A call of the
 // base layer that can fail says so in what it returns and prints nothing: an
 // empty std::optional where there is one way to fail, an enum class naming
-// what failed where there are more; the caller words the message.
+// what failed where there are more, the system's std::error_code where its
+// reason is the one to tell; the caller words the message.
 
 // Internal invariants. Unlike <cassert> these stay active in every build:
 // a broken invariant must stop the game, not draw garbage.

@@ -18,18 +18,26 @@
 
 namespace {
 
-// An open descriptor and the size the file had when it was opened.
+// An open descriptor and the size the file had when it was opened; or the
+// system's reason why it could not be opened (none for a file that is not
+// regular).
 struct OpenedFile {
     int fd = -1;
     std::int64_t size = 0;
+    std::error_code cause;
 };
+
+OpenedFile open_failed()
+{
+    return {-1, 0, {errno, std::generic_category()}};
+}
 
 #ifdef _WIN32
 // Devices such as CON or NUL open like files; the open descriptor tells.
 OpenedFile open_regular_file(const std::string& path)
 {
-    OpenedFile file{_wopen(native_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT)};
-    if (file.fd < 0) return {};
+    OpenedFile file{_wopen(native_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT), 0, {}};
+    if (file.fd < 0) return open_failed();
     struct _stat64 status;
     if (_fstat64(file.fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         _close(file.fd);
@@ -57,9 +65,10 @@ void close_file(int fd)
 OpenedFile open_regular_file(const std::string& path)
 {
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-    OpenedFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) return {};
+    if (stat(path.c_str(), &status) != 0) return open_failed();
+    if (!S_ISREG(status.st_mode)) return {};
+    OpenedFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0, {}};
+    if (file.fd < 0) return open_failed();
     int flags = fcntl(file.fd, F_GETFL);
     if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
         fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -88,12 +97,19 @@ struct FileClose {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes)
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& path, std::size_t max_bytes,
+                                                          std::error_code* cause)
 {
     // The C library stops at a NUL byte and would open some other, shorter name.
-    if (path.find('\0') != std::string::npos) return std::nullopt;
+    if (path.find('\0') != std::string::npos) {
+        if (cause != nullptr) *cause = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
     OpenedFile file = open_regular_file(path);
-    if (file.fd < 0) return std::nullopt;
+    if (file.fd < 0) {
+        if (cause != nullptr) *cause = file.cause;
+        return std::nullopt;
+    }
     FileClose closer{file.fd};
     if (file.size < 0 || static_cast<std::uint64_t>(file.size) > max_bytes) return std::nullopt;
 
@@ -111,6 +127,7 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& pa
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
+            if (cause != nullptr) *cause = {errno, std::generic_category()};
             return std::nullopt;
         }
         used += static_cast<std::size_t>(got);

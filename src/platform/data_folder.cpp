@@ -1,4 +1,4 @@
-// Finding the data folder: the places in their order, the executable's folder, the first there is.
+// Finding the data folder: the places in order, the executable's folder, the first with the images.
 #include "platform/data_folder.h"
 
 #include <algorithm>
@@ -80,13 +80,20 @@ std::vector<std::string> default_data_folder_candidates()
 #endif
 }
 
-std::optional<std::string> first_existing_folder(const std::vector<std::string>& candidates)
+std::optional<std::string> first_data_folder(const std::vector<std::string>& candidates,
+                                             std::span<const std::string_view> files)
 {
+    std::optional<std::string> partial;
     for (const std::string& candidate : candidates) {
         std::error_code error;
-        if (std::filesystem::is_directory(native_path(candidate), error)) return candidate;
+        if (!std::filesystem::is_directory(native_path(candidate), error)) continue;
+        std::size_t held = 0;
+        for (std::string_view file : files)
+            held += std::filesystem::exists(native_path(candidate + std::string(file)), error);
+        if (held == files.size()) return candidate;
+        if (held > 0 && !partial) partial = candidate;
     }
-    return std::nullopt;
+    return partial;
 }
 
 std::string no_data_folder_message(const std::vector<std::string>& candidates)

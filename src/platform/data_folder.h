@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,13 @@ std::vector<std::string> data_folder_candidates(std::string_view executable_dir,
 // The candidates of this program: its executable and the install layout it was built with.
 std::vector<std::string> default_data_folder_candidates();
 
-// The first candidate that is an existing folder.
-std::optional<std::string> first_existing_folder(const std::vector<std::string>& candidates);
+// The folder the images are read from: the first candidate that holds all
+// of the named files (as entries of any kind: a damaged one is named when it
+// fails to load), else the first that holds some of them, so that the load
+// names the one missing. A folder that holds none of them, someone else's
+// data/ in the working directory say, never counts.
+std::optional<std::string> first_data_folder(const std::vector<std::string>& candidates,
+                                             std::span<const std::string_view> files);
 
 // The one line that says no candidate exists, naming them all.
 std::string no_data_folder_message(const std::vector<std::string>& candidates);

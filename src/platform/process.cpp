@@ -63,10 +63,12 @@ void open_standard_streams()
 {
 #ifndef _WIN32
     // The lowest free descriptor is the one open() returns: going up from 0,
-    // that is the closed one.
+    // that is the closed one. It is opened for reading only, so that what is
+    // written to a stream that was closed fails as it would have, and
+    // output that reaches no one is not taken for output written.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        open("/dev/null", O_RDONLY);
     }
 #endif
 }

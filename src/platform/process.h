@@ -1,9 +1,10 @@
 // The process around the game: its standard streams and the requests to stop that come as signals.
 #pragma once
 
-// Opens the null device onto whichever of descriptors 0, 1 and 2 is closed.
-// Otherwise the next file opened (the display connection, say) would take
-// that number, and a message meant for standard error would be written into it.
+// Opens the null device onto whichever of descriptors 0, 1 and 2 is closed,
+// for reading only: writes to a stream that was closed still fail. Otherwise
+// the next file opened (the display connection, say) would take that number,
+// and a message meant for standard error would be written into it.
 void open_standard_streams();
 
 // Catches the requests to end the game that come from outside: SIGTERM,

@@ -10,6 +10,8 @@
 // print_error (error_output.h). The one exception is the lost display, whose
 // handler writes its line and ends the process, as nothing else can run then.
 
+#include <span>
+
 struct PadState;
 
 // Keys, by the window library's key codes.
@@ -20,8 +22,16 @@ constexpr int KEY_LEFT = 263;
 constexpr int KEY_DOWN = 264;
 constexpr int KEY_UP = 265;
 
+// One picture of a window's icon: straight-alpha RGBA rows from the top.
+struct WindowIconImage {
+    int width = 0;
+    int height = 0;
+    const unsigned char* rgba = nullptr;
+};
+
 // What to open: the window's size and title, its framebuffer's bits, the
-// context version to ask for, and whether it takes the whole screen.
+// context version to ask for, whether it takes the whole screen, and its
+// icon.
 struct WindowDesc {
     int width = 0;
     int height = 0;
@@ -33,6 +43,9 @@ struct WindowDesc {
     int refresh_rate = 0;  // 0: whatever the monitor runs at
     bool fullscreen = false;
     bool decorated = false; // a plain window's title bar and border
+    // The icon in several sizes, for the system to pick from (task bar, title
+    // bar, window switcher); empty: the system's own. Only read while opening.
+    std::span<const WindowIconImage> icon = {};
 };
 
 // Gamepads are asked for by index, 0 up to this.
@@ -42,17 +55,38 @@ constexpr int window_max_gamepads = 16;
 // paths that leave without calling window_terminate: at exit, after a failed
 // check, and (without calling the library) when the display connection is lost.
 bool window_init();
+
+// Where the picture goes in the framebuffer: its lower-left corner, in
+// pixels from the framebuffer's lower-left corner (GL's window
+// coordinates), and its size.
+struct PictureArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // Opens the window (full screen on the primary monitor when asked), gives it
-// the keyboard focus and makes its context current.
+// the keyboard focus and makes its context current. It returns once the
+// window shows and, full screen, once its size has settled (at most a
+// second): the mode switched to the asked size, or left as it is where it
+// cannot switch, the window then covering the monitor at that mode.
 bool window_open(const WindowDesc& desc);
-// True when the open window lies within the screen's current mode: false on
-// a screen too small for the asked size, where neither the mode switch nor
-// the plain window it falls back to can show the whole picture.
+// False when the window manager kept the window hidden (unmapped or
+// iconified) however it was asked to show it.
+bool window_shown();
+// True when the picture of the asked size fits the screen's mode and the
+// window as they settled: false on a screen too small for it, where neither
+// the mode switch nor the full screen at the screen's own mode can show it whole.
 bool window_fits_screen();
+// Where the picture of the asked size goes in the open window.
+PictureArea window_picture_area();
 void window_swap_interval(int interval);
 // Swaps the buffers, then processes pending window and keyboard events.
+// Then a full-screen window just restored from iconified settles again.
 void window_swap_buffers();
-// Processes events as they come, for at most `timeout` seconds.
+// Processes events as they come, for at most `timeout` seconds (and the
+// settling of a restored full-screen window).
 void window_wait_events(double timeout);
 // False once the window has been asked to close (or was never opened).
 bool window_is_open();

@@ -1,5 +1,5 @@
-// The stb_image decoder compiled from its header, for the Windows and browser builds, the fuzzers.
-// (Debian ships only the header; the fuzzers want the decoder instrumented like the rest.)
+// The stb_image decoder compiled from its header, built into the game on every platform.
+// (stb is header-only upstream; the fuzzers want the decoder instrumented like the rest.)
 #pragma GCC diagnostic push
 // Third-party code: these are the warnings it raises under stricter sets
 // (-Wconversion and the like), kept out of -Werror builds.

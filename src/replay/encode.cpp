@@ -49,3 +49,31 @@ std::uint32_t put_trailer(std::vector<std::uint8_t>& out, std::uint64_t ticks, s
     put_fixed(out, digest, 8);
     return put_check(out, from, trailer_check_size, crc);
 }
+
+void GameEncoder::start()
+{
+    put_header(out, crc);
+}
+
+bool GameEncoder::add(InputBits input)
+{
+    CHECK((input & ~input_controls) == 0);
+    block_inputs[block_ticks++] = input;
+    ++ticks;
+    if (block_ticks < ticks_per_block) return false;
+    close_block();
+    return true;
+}
+
+void GameEncoder::close_block()
+{
+    const InputBits* next = block_inputs;
+    put_block(out, block_ticks, [&] { return *next++; }, crc);
+    block_ticks = 0;
+}
+
+std::uint32_t GameEncoder::end(std::uint64_t world_digest)
+{
+    if (block_ticks > 0) close_block();
+    return put_trailer(out, ticks, world_digest, crc);
+}

@@ -1,6 +1,7 @@
-// Encoding a recording into bytes in memory: the header, blocks of runs, the trailer, their checks.
+// Encoding a recording into bytes in memory: the header, blocks of runs, the trailer, a game as it goes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,3 +54,36 @@ void put_block(std::vector<std::uint8_t>& out, std::uint32_t ticks, NextKeys nex
 // CRC-32 of the whole file before it.
 std::uint32_t put_trailer(std::vector<std::uint8_t>& out, std::uint64_t ticks, std::uint64_t digest,
                           std::uint32_t& crc);
+
+// A game's recording encoded in memory as it is played: start() puts the
+// header in `out`, add() takes a tick and closes a block into `out` after
+// every second of play, end() puts the last block and the trailer. Whoever
+// takes the bytes (the writer, a block at a time into FILE.partial; a page
+// that keeps the whole recording) may clear `out` in between. Once `out`
+// has room for most_encoded_at_once bytes, nothing is allocated.
+struct GameEncoder {
+    std::vector<std::uint8_t> out;
+    std::uint32_t crc = 0;  // of everything encoded
+    InputBits block_inputs[ticks_per_block] = {};
+    std::uint32_t block_ticks = 0;  // in block_inputs
+    std::uint64_t ticks = 0;        // added
+
+    void start();
+    // Records one tick's controls; true when that closed a block into `out`.
+    bool add(InputBits input);
+    // The last block, if any ticks are left, and the trailer with the tick
+    // count and the world's digest. Returns the trailer's check, the CRC-32
+    // of everything before it.
+    std::uint32_t end(std::uint64_t world_digest);
+    // The ticks in the blocks closed into `out`.
+    std::uint64_t encoded_ticks() const { return ticks - block_ticks; }
+
+private:
+    void close_block();
+};
+
+// The most `out` gains between two clearings: the header, a block of a
+// second (its tick count, a byte a tick, its check), or the last block and
+// the trailer.
+constexpr std::size_t most_encoded_at_once =
+    std::max(sizeof replay_magic + 2 + max_version_size, 1 + ticks_per_block + block_check_size + trailer_size);

@@ -46,6 +46,7 @@ struct RecordingChecker {
     std::string& error;  // why the part was cut or failed
     ByteReader in;
     std::uint32_t crc = 0;
+    bool check_matched = false;  // the part's check, whatever failed after it
 
     RecordingChecker(Recording& r, bool partial, std::string& e)
         : rec(r), may_end_early(partial), error(e), in{r.bytes.data(), r.bytes.size(), 0}
@@ -101,16 +102,35 @@ struct RecordingChecker {
         return true;
     }
 
+    // How the bytes of a check compare with the CRC's: those of them that
+    // the reader holds, one by one, when it holds fewer.
+    enum class Check { matches, differs, cut };
+    Check check_bytes(std::size_t size, std::uint32_t computed)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (in.pos == in.size) return Check::cut;
+            if (in.data[in.pos] != static_cast<std::uint8_t>(computed >> (8 * i))) return Check::differs;
+            ++in.pos;
+        }
+        return Check::matches;
+    }
+
     // The part that begins here: a block, or the trailer after its marker.
     Part next_part()
     {
+        check_matched = false;
         std::size_t start = in.pos;
         if (in.pos == in.size) return cut("ends after " + count_of(rec.blocks, "block") + ", without its trailer");
         std::uint32_t ticks = 0;
         Result r = in.varint(ticks);
         if (r == Result::malformed) return failed(block_name() + ": malformed tick count");
         if (r == Result::truncated) return cut("ends inside " + block_name());
-        if (ticks == trailer_marker) return trailer(in.pos - 1);
+        if (ticks == trailer_marker) {
+            // The marker is the one byte 00: the first bytes of a longer
+            // zero (80 00) would stand outside every check.
+            if (in.pos - start != 1) return failed(block_name() + ": malformed tick count");
+            return trailer(start);
+        }
         if (ticks > max_block_ticks)
             return failed(block_name() + " claims " + std::to_string(ticks) + " ticks, more than an hour holds (" +
                           std::to_string(max_block_ticks) + ")");
@@ -129,13 +149,16 @@ struct RecordingChecker {
             done += run.length;
         }
 
-        std::uint64_t stored = 0;
         std::size_t check_at = in.pos;
-        if (in.fixed(block_check_size, stored) != Result::ok) return cut("ends inside " + block_name());
-        crc = crc_update(crc, in.data + start, check_at - start);
-        if (stored != (crc & 0xffffu))
+        std::uint32_t computed = crc_update(crc, in.data + start, check_at - start);
+        switch (check_bytes(block_check_size, computed)) {
+        case Check::matches: break;
+        case Check::cut: return cut("ends inside " + block_name());
+        case Check::differs:
             return failed(block_name() + " (at byte " + std::to_string(start) + "): checksum mismatch");
-        crc = crc_update(crc, in.data + check_at, block_check_size);
+        }
+        check_matched = true;
+        crc = crc_update(computed, in.data + check_at, block_check_size);
 
         rec.ticks += ticks;
         ++rec.blocks;
@@ -146,67 +169,89 @@ struct RecordingChecker {
     // The trailer, whose marker (the byte at `start`) has been read.
     Part trailer(std::size_t start)
     {
-        std::uint64_t ticks = 0, digest = 0, stored = 0;
+        std::uint64_t ticks = 0, digest = 0;
         if (in.fixed(8, ticks) != Result::ok || in.fixed(8, digest) != Result::ok)
             return cut("ends inside the trailer");
         std::size_t check_at = in.pos;
-        if (in.fixed(trailer_check_size, stored) != Result::ok) return cut("ends inside the trailer");
-        if (stored != crc_update(crc, in.data + start, check_at - start))
-            return failed("trailer (at byte " + std::to_string(start) + "): checksum mismatch");
+        switch (check_bytes(trailer_check_size, crc_update(crc, in.data + start, check_at - start))) {
+        case Check::matches: break;
+        case Check::cut: return cut("ends inside the trailer");
+        case Check::differs: return failed("trailer (at byte " + std::to_string(start) + "): checksum mismatch");
+        }
+        check_matched = true;
         if (ticks > max_recording_ticks)
             return failed("the trailer counts " + std::to_string(ticks) + " ticks, over 2^32");
         if (ticks != rec.ticks)
             return failed("the trailer counts " + std::to_string(ticks) + " ticks, the blocks hold " +
                           std::to_string(rec.ticks));
-        if (in.pos != in.size) return failed(count_of(in.size - in.pos, "byte") + " after the trailer");
+        // Counted against the file, also when the reader stops before its end.
+        std::size_t after = rec.bytes.size() - in.pos;
+        if (after != 0) return failed(count_of(after, "byte") + " after the trailer");
         rec.complete = true;
         rec.digest = digest;
         return Part::complete;
     }
 
-    // Where the zero bytes at the end of the file begin (its size if it ends
-    // in another byte). A power cut can leave the end of a file that was
-    // being written as zeros, on file systems that lengthen the file before
-    // its data reaches the disk.
-    std::size_t zero_tail() const
+    // Whether a partial file may end with the part at `start`, which did
+    // not read whole. It was cut there if the file stops inside it, or if a
+    // power cut left zeros from some byte of it to the end of the file (file
+    // systems that lengthen a file before its data reaches the disk do):
+    // either way the bytes of the part before the cut must be what the game
+    // writes, as far as they go. Read again up to the zeros, the part must
+    // come out cut, not wrong: its numbers well-formed, its keys within the
+    // five controls, its runs within its block, and every byte of its check
+    // that is there equal to the CRC's. A damaged part is refused even where
+    // zeros follow it, unless the damage itself is a zero and only zeros
+    // follow, which is what a power cut leaves.
+    bool may_end_at(std::size_t start)
     {
-        std::size_t begin = in.size;
-        while (begin > in.pos && in.data[begin - 1] == 0) --begin;
-        return begin;
+        std::size_t zeros = in.size;
+        while (zeros > start && in.data[zeros - 1] == 0) --zeros;
+        in.pos = start;
+        in.size = zeros;
+        std::string why = std::move(error);
+        Part part = zeros == start ? Part::cut : next_part();
+        if (part == Part::cut) {
+            error.clear();
+            return true;
+        }
+        // A part that reads whole up to the zeros read the same before.
+        if (part != Part::failed) error = std::move(why);
+        return false;
     }
 
     bool run()
     {
         if (!header()) return false;
-        const std::size_t zeros = zero_tail();
         for (;;) {
-            // A partial file ends where only zeros follow, and where a block
-            // (or its trailer) that fails to read runs into them: it was cut
-            // there.
-            if (may_end_early && in.pos >= zeros && in.pos < in.size) return true;
+            std::size_t start = in.pos;
             switch (next_part()) {
             case Part::block: continue;
             case Part::complete: return true;
-            case Part::cut:
-                if (!may_end_early) return false;
-                error.clear();
-                return true;
-            case Part::failed:
-                if (!(may_end_early && zeros < in.size && in.pos > zeros)) return false;
-                error.clear();
-                return true;
+            case Part::cut: return may_end_early && may_end_at(start);
+            // A part whose check matched is what its writer wrote: no cut
+            // explains what is wrong with it (a trailer against its blocks,
+            // bytes after the trailer).
+            case Part::failed: return may_end_early && !check_matched && may_end_at(start);
             }
         }
     }
 };
 
-// Why a recording could not be read whole, for its line.
-std::string read_failure(const std::string& path)
+// Why a recording could not be read whole, for its line: the system's
+// reason when it gave one.
+std::string read_failure(const std::string& path, std::error_code cause)
 {
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::status(native_path(path), ec);
-    if (!std::filesystem::exists(status)) return "cannot open: no such file";
-    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    bool regular = std::filesystem::is_regular_file(status);
+    // Windows refuses to open a folder ("Permission denied"): it is named for what it is.
+    if (std::filesystem::exists(status) && !regular) return "not a regular file";
+    if (!regular) {
+        if (!cause || cause == std::errc::no_such_file_or_directory) return "cannot open: no such file";
+        return "cannot open: " + cause.message();
+    }
+    if (cause) return "cannot be read: " + cause.message();
     if (std::filesystem::file_size(native_path(path), ec) > max_recording_bytes)
         return "larger than any recording (" + std::to_string(max_recording_bytes >> 20) + " MiB)";
     return "cannot be read";
@@ -215,14 +260,15 @@ std::string read_failure(const std::string& path)
 bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
     std::optional<std::vector<std::uint8_t>> read;
+    std::error_code cause;
     try {
-        read = read_regular_file(path, max_recording_bytes);
+        read = read_regular_file(path, max_recording_bytes, &cause);
     } catch (const std::bad_alloc&) {
         error = "too large to read into memory";
         return false;
     }
     if (!read) {
-        error = read_failure(path);
+        error = read_failure(path, cause);
         return false;
     }
     bytes = std::move(*read);

@@ -113,8 +113,8 @@ TEST(CommandLine, EachOptionSetsItsPart)
         {{"--record", "game.sfr"}, ProgramAction::play, "game.sfr", "", ""},
         {{"--replay", "game.sfr"}, ProgramAction::play, "", "game.sfr", ""},
         {{"--verify", "game.sfr.partial"}, ProgramAction::verify, "", "", "game.sfr.partial"},
-        // A value that looks like an option is still the value.
-        {{"--record", "--replay"}, ProgramAction::play, "--replay", "", ""},
+        // A file whose name starts with "-" is named by its path.
+        {{"--record", "./--replay"}, ProgramAction::play, "./--replay", "", ""},
         // The last of the same option wins.
         {{"--replay", "a", "--replay", "b"}, ProgramAction::play, "", "b", ""},
     };
@@ -146,6 +146,16 @@ TEST(CommandLine, MistakesGiveOneUsageLine)
         {{"--verify", "a.sfr", "--record", "b.sfr"}, "Only one of --record, --replay and --verify at a time."},
         // The first mistake is the one told.
         {{"-x", "--record"}, "Unknown option \"-x\"."},
+        // A value that looks like an option is a value forgotten, not a file to make or read.
+        {{"--record", "--windowed"},
+         "Option \"--record\" needs a FILE, not the option-like \"--windowed\" (a FILE of that name is written "
+         "\"./--windowed\")."},
+        {{"--verify", "-"}, "Option \"--verify\" needs a FILE, not the option-like \"-\" (a FILE of that name is "
+                            "written \"./-\")."},
+        // Whatever the words hold, the error is one line.
+        {{"--bad\noption\x1b[2J"}, "Unknown option \"--bad\\x0aoption\\x1b[2J\"."},
+        {{"--replay", "-\r"}, "Option \"--replay\" needs a FILE, not the option-like \"-\\x0d\" (a FILE of that name "
+                              "is written \"./-\\x0d\")."},
     };
     for (const Case& c : cases) {
         CommandLine line = parse(c.words);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,86 +20,16 @@
 #include "sim/digest.h"
 #include "support/alloc_counter.h"
 #include "support/pilot.h"
+#include "support/raw_recording.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-using Bytes = std::string;
-
-// CRC-32 of IEEE 802.3 bit by bit, continued from the CRC of the bytes before.
-std::uint32_t reference_crc(std::uint32_t crc, const Bytes& bytes)
-{
-    crc = ~crc;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-    }
-    return ~crc;
-}
-
-Bytes varint(std::uint64_t v)
-{
-    Bytes out;
-    do {
-        out += static_cast<char>((v & 0x7f) | (v >= 0x80 ? 0x80 : 0));
-        v >>= 7;
-    } while (v != 0);
-    return out;
-}
-
-Bytes fixed(std::uint64_t v, int size)
-{
-    Bytes out;
-    for (int i = 0; i < size; ++i) out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-// A run as the format codes it: (length << 6) | keys, length 0 filling the
-// rest of its block.
-std::uint64_t run(std::uint64_t length, std::uint32_t keys)
-{
-    return length << 6 | keys;
-}
-
-// Recordings built byte by byte from docs/replay-format.md, including those
-// the game never writes.
-struct RawRecording {
-    Bytes bytes;
-    std::uint32_t crc = 0;
-    std::size_t crc_end = 0;
-
-    // The CRC-32 of all the bytes so far.
-    std::uint32_t crc_so_far()
-    {
-        crc = reference_crc(crc, bytes.substr(crc_end));
-        crc_end = bytes.size();
-        return crc;
-    }
-
-    RawRecording& header(int version = 1, const Bytes& game = game_version)
-    {
-        *this = {};
-        bytes = Bytes("\x89SFR\r\n\x1a\n", 8);
-        bytes += static_cast<char>(version);
-        bytes += static_cast<char>(game.size());
-        bytes += game;
-        return *this;
-    }
-    RawRecording& block(std::uint64_t ticks, const std::vector<std::uint64_t>& runs)
-    {
-        bytes += varint(ticks);
-        for (std::uint64_t r : runs) bytes += varint(r);
-        bytes += fixed(crc_so_far() & 0xffff, 2);
-        return *this;
-    }
-    RawRecording& trailer(std::uint64_t ticks, std::uint64_t digest)
-    {
-        bytes += '\0';
-        bytes += fixed(ticks, 8) + fixed(digest, 8);
-        bytes += fixed(crc_so_far(), 4);
-        return *this;
-    }
-};
+using raw::Bytes;
+using raw::fixed;
+using raw::run;
+using raw::varint;
+using RawRecording = raw::Recording;
 
 // A recording of inputs in the documented form, cut into blocks of
 // `block_ticks` ticks (the last one shorter): a run for each change of the
@@ -234,7 +165,7 @@ TEST_F(ReplayFiles, RecordedInputsPlayBackTickForTick)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string file = record("case.sfr", c.inputs, 0xfedcba9876543210u);
+        std::string file = record(std::string(c.name) + ".sfr", c.inputs, 0xfedcba9876543210u);
         Recording recording;
         std::string error;
         ASSERT_TRUE(load_recording(file, recording, error)) << error;
@@ -272,8 +203,9 @@ TEST_F(ReplayFiles, TheWriterWritesTheDocumentedFormat)
                         .bytes;
     EXPECT_EQ(read_file(record("doc.sfr", inputs, digest)), compact);
 
-    std::filesystem::create_directory(path("taken.sfr"));
-    EXPECT_NE(record_with("taken.sfr", inputs, digest, [](const std::string&) {}), "");
+    EXPECT_NE(record_with("taken.sfr", inputs, digest,
+                          [](const std::string& file) { std::filesystem::create_directory(file); }),
+              "");
     EXPECT_EQ(read_file(path("taken.sfr.partial")), per_second);
 
     // The other tests' measure of the encoding.
@@ -329,7 +261,9 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
     const std::string partial = file + ".partial";
     const std::string compacting = file + ".compacting";
     const std::string kept = "; the recording stays in " + partial;
+#ifndef _WIN32
     const std::size_t header_size = 8 + 2 + std::string(game_version).size();
+#endif
 
     struct Case {
         const char* name;
@@ -342,7 +276,10 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
     const auto nothing = [](const std::string&) {};
     const Case cases[] = {
         {"a folder named FILE", file, nothing, compacting + ": cannot be renamed to " + file + ": ", kept, true},
-        {"a folder named FILE.compacting", compacting, nothing, compacting + ": cannot be created" + kept, "", true},
+        {"a folder named FILE.compacting", compacting, nothing, compacting + ": cannot be created: File exists",
+         kept, true},
+#ifndef _WIN32
+        // On Windows no other program may write to it while the game records (WriterFiles).
         {"FILE.partial changed on the disk", "",
          [&](const std::string& f) {
              std::fstream io(f + ".partial", std::ios::in | std::ios::out | std::ios::binary);
@@ -353,7 +290,6 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
          },
          partial + ": cannot be read back: block 1 (at byte " + std::to_string(header_size) + "): checksum mismatch",
          "", false},
-#ifndef _WIN32
         // Another game recording under the same name, say.
         {"FILE.partial replaced by another recording", "",
          [&](const std::string& f) {
@@ -424,7 +360,8 @@ TEST_F(ReplayFiles, AnHourOfPlayFitsInAFewKilobytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string file = record("hour.sfr", c.inputs, 0x77);
+        const std::string name = std::string(c.name) + ".sfr";
+        std::string file = record(name, c.inputs, 0x77);
         Bytes per_second = documented_form(c.inputs, ticks_per_block, 0x77);
         Bytes compact = documented_form(c.inputs, max_block_ticks, 0x77);
         Bytes written = read_file(file);
@@ -437,7 +374,7 @@ TEST_F(ReplayFiles, AnHourOfPlayFitsInAFewKilobytes)
         Recording finished, seconds;
         std::string error;
         ASSERT_TRUE(load_recording(file, finished, error)) << error;
-        ASSERT_TRUE(load_recording(write_file("hour.sfr.partial", per_second), seconds, error)) << error;
+        ASSERT_TRUE(load_recording(write_file(name + ".partial", per_second), seconds, error)) << error;
         EXPECT_EQ(finished.ticks, seconds.ticks);
         EXPECT_EQ(finished.digest, seconds.digest);
         EXPECT_TRUE(played(finished) == played(seconds));
@@ -500,6 +437,10 @@ TEST_F(ReplayFiles, BadRecordingsAreNamedInOneLine)
     std::filesystem::create_directory(path("folder.sfr"));
     EXPECT_EQ(load_error(path("folder.sfr")), "not a regular file");
 #ifndef _WIN32
+    // The system's own reasons.
+    EXPECT_EQ(load_error(path(std::string(300, 'a') + ".sfr")),
+              "cannot open: " + std::generic_category().message(ENAMETOOLONG));
+    EXPECT_EQ(load_error(path("bad.sfr") + "/inside.sfr"), "cannot open: " + std::generic_category().message(ENOTDIR));
     // Sparse here: no disk is filled. Refused by its size, unread.
     std::string huge = write_file("huge.sfr", good.bytes);
     std::filesystem::resize_file(huge, (std::uintmax_t{256} << 20) + 1);
@@ -507,17 +448,42 @@ TEST_F(ReplayFiles, BadRecordingsAreNamedInOneLine)
 #endif
 }
 
+namespace {
+
+// A partial file of three blocks (60, 60 and 7 ticks) and its trailer,
+// and where each block ends.
+struct ThreeBlocks {
+    Bytes bytes;
+    std::vector<std::size_t> block_ends;
+
+    explicit ThreeBlocks(std::uint64_t digest)
+    {
+        RawRecording raw;
+        raw.header().block(60, {run(2, input_fire), run(0, 0)});
+        block_ends.push_back(raw.bytes.size());
+        raw.block(60, {run(30, input_left), run(0, input_up | input_fire)});
+        block_ends.push_back(raw.bytes.size());
+        raw.block(7, {run(0, input_down)});
+        block_ends.push_back(raw.bytes.size());
+        bytes = raw.trailer(127, digest).bytes;
+    }
+
+    // The ticks of the blocks that end at or before the byte `at`.
+    std::uint64_t ticks_before(std::size_t at) const
+    {
+        const std::uint64_t ticks[] = {0, 60, 120, 127};
+        std::size_t whole = 0;
+        while (whole < block_ends.size() && block_ends[whole] <= at) ++whole;
+        return ticks[whole];
+    }
+};
+
+} // namespace
+
 TEST_F(ReplayFiles, EveryTruncationIsRefusedUnlessThePartialFileEndsAfterABlock)
 {
-    RawRecording raw;
-    raw.header().block(60, {run(2, input_fire), run(0, 0)});
+    const ThreeBlocks raw(5);
     std::size_t header_size = 8 + 2 + std::string(game_version).size();
-    std::vector<std::size_t> block_ends{raw.bytes.size()};
-    raw.block(60, {run(30, input_left), run(0, input_up | input_fire)});
-    block_ends.push_back(raw.bytes.size());
-    raw.block(7, {run(0, input_down)});
-    block_ends.push_back(raw.bytes.size());
-    raw.trailer(127, 5);
 
     // A power cut may also leave zeros where the file's last bytes were to be.
     for (std::size_t size = 0; size < raw.bytes.size(); ++size) {
@@ -531,11 +497,7 @@ TEST_F(ReplayFiles, EveryTruncationIsRefusedUnlessThePartialFileEndsAfterABlock)
             bool loaded = load_recording(write_file("cut.sfr.partial", cut), recording, error);
             EXPECT_EQ(loaded, size >= header_size) << error;
             if (!loaded) continue;
-            std::size_t whole_blocks = 0;
-            while (whole_blocks < block_ends.size() && block_ends[whole_blocks] <= size) ++whole_blocks;
-            const std::uint64_t ticks[] = {0, 60, 120, 127};
-            EXPECT_EQ(recording.blocks, whole_blocks);
-            EXPECT_EQ(recording.ticks, ticks[whole_blocks]);
+            EXPECT_EQ(recording.ticks, raw.ticks_before(size));
             EXPECT_FALSE(recording.complete);
         }
     }
@@ -559,6 +521,67 @@ TEST_F(ReplayFiles, EverySingleBitFlipIsRefused)
             EXPECT_NE(load_error(write_file("flipped.sfr", flipped)), "") << good.size() << " bytes, bit " << bit;
         }
     }
+}
+
+// What a power cut leaves is a partial file cut anywhere, and perhaps
+// zeros after the cut; anything else is damage, refused under any name.
+// A flipped bit is read as a cut only where it made a zero byte with nothing
+// but zeros after it, which is what a power cut could have left: then the
+// part that held it is dropped, and the blocks before it are read.
+TEST_F(ReplayFiles, ZerosAtTheEndOfAPartialFileHideNoDamage)
+{
+    // One recording in 256 has a trailer whose CRC-32 ends in a zero byte.
+    std::uint64_t digest = 0;
+    while (ThreeBlocks(digest).bytes.back() != '\0') ++digest;
+    const ThreeBlocks raw(digest);
+    const Bytes& whole = raw.bytes;
+    const std::size_t trailer_at = whole.size() - trailer_size;
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(load_recording(write_file("whole.sfr.partial", whole), recording, error)) << error;
+    EXPECT_TRUE(recording.complete);
+    EXPECT_EQ(recording.digest, digest);
+
+    for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
+        for (std::size_t zeros : {0, 1, 4096}) {
+            SCOPED_TRACE(testing::Message() << "bit " << bit << " flipped, then " << zeros << " zero bytes");
+            const std::size_t at = bit / 8;
+            Bytes damaged = whole + Bytes(zeros, '\0');
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 << (bit % 8)));
+            EXPECT_NE(load_error(write_file("damaged.sfr", damaged)), "");
+            bool as_a_cut = damaged.find_first_not_of('\0', at) == Bytes::npos;
+            std::string partial_error = load_error(write_file("damaged.sfr.partial", damaged));
+            EXPECT_EQ(partial_error == "", as_a_cut) << partial_error;
+            if (!as_a_cut) continue;
+            ASSERT_TRUE(load_recording(path("damaged.sfr.partial"), recording, error)) << error;
+            EXPECT_FALSE(recording.complete);
+            EXPECT_EQ(recording.ticks, raw.ticks_before(at));
+        }
+    }
+
+    // The cases that a zero tail once took for a power cut: the digest
+    // damaged in a trailer whose check ends in zero, a damaged last block
+    // and a zero after it.
+    Bytes bad_digest = whole;
+    bad_digest[trailer_at + 9] ^= 0x10;
+    const std::string trailer_mismatch = "trailer (at byte " + std::to_string(trailer_at) + "): checksum mismatch";
+    EXPECT_EQ(load_error(write_file("bad-digest.sfr.partial", bad_digest)), trailer_mismatch);
+    EXPECT_EQ(load_error(write_file("bad-digest.sfr", bad_digest)), trailer_mismatch);
+    EXPECT_EQ(load_error(write_file("zeros-after.sfr.partial", whole + Bytes(4, '\0'))), "4 bytes after the trailer");
+    Bytes bad_block = whole.substr(0, trailer_at) + Bytes(1, '\0');
+    bad_block[raw.block_ends[1] + 1] ^= 0x02;
+    EXPECT_EQ(load_error(write_file("bad-block.sfr.partial", bad_block)),
+              "block 3 (at byte " + std::to_string(raw.block_ends[1]) + "): checksum mismatch");
+
+    // The trailer's marker is the one byte 00: written as 80 00, its first
+    // byte would be outside every check.
+    Bytes long_marker = whole.substr(0, trailer_at) + "\x80" + whole.substr(trailer_at);
+    EXPECT_EQ(load_error(write_file("long-marker.sfr", long_marker)), "block 4: malformed tick count");
+    EXPECT_EQ(load_error(write_file("long-marker.sfr.partial", long_marker)), "block 4: malformed tick count");
+    // A tick count of more than one byte that a power cut ended in zeros is a cut.
+    Bytes cut_count = whole.substr(0, trailer_at) + "\x80" + Bytes(20, '\0');
+    ASSERT_TRUE(load_recording(write_file("cut-count.sfr.partial", cut_count), recording, error)) << error;
+    EXPECT_EQ(recording.ticks, 127u);
 }
 
 // Checking a loaded file allocates nothing, whatever it claims.
@@ -654,6 +677,41 @@ TEST_F(ReplayFiles, VerifyGivesOneLineAndTellsWhetherTheDigestsAgree)
 
     EXPECT_FALSE(verify_recording(path("missing.sfr"), result, error));
     EXPECT_EQ(error, "cannot open: no such file");
+}
+
+// The watch is asked before the first tick and then every so many ticks;
+// it stops the playing there, without a verdict.
+TEST_F(ReplayFiles, AWatchStopsVerificationBetweenTicks)
+{
+    const std::string file = write_file("long.sfr.partial", raw::longest_recording(input_fire));
+    std::vector<std::uint64_t> looks;
+    Verification result;
+    std::string error;
+    ASSERT_TRUE(verify_recording(file, result, error, [&](std::uint64_t played, std::uint64_t total) {
+        EXPECT_EQ(total, std::uint64_t{1} << 32);
+        looks.push_back(played);
+        return looks.size() < 4;
+    })) << error;
+    EXPECT_EQ(looks, (std::vector<std::uint64_t>{0, ticks_between_looks, 2 * ticks_between_looks,
+                                                 3 * ticks_between_looks}));
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.passed());
+    EXPECT_EQ(result.ticks, 3 * ticks_between_looks);
+    EXPECT_EQ(result.total_ticks, std::uint64_t{1} << 32);
+
+    // A watch that lets it go on changes nothing.
+    PilotGame game(5u, 600);
+    const std::string short_file = record("short.sfr", game.inputs, world_digest(game.world));
+    looks.clear();
+    ASSERT_TRUE(verify_recording(short_file, result, error, [&](std::uint64_t played, std::uint64_t) {
+        looks.push_back(played);
+        return true;
+    })) << error;
+    EXPECT_EQ(looks, (std::vector<std::uint64_t>{0, ticks_between_looks, 2 * ticks_between_looks}));
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.ticks, 600u);
+    EXPECT_TRUE(result.passed());
+    EXPECT_EQ(result.digest, world_digest(game.world));
 }
 
 // Compacting any good recording, whatever its blocks: the same header, the

@@ -8,9 +8,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Seconds = std::chrono::duration<double>;
@@ -26,8 +28,14 @@ struct Command {
     std::vector<std::string> argv; // argv[0] is looked up in PATH unless it holds a slash
     std::filesystem::path working_dir; // empty: the test's own
     std::vector<EnvChange> env;
-    std::filesystem::path out_path;
+    std::filesystem::path out_path; // empty: the child starts with its standard output closed
     std::filesystem::path err_path; // empty: the child starts with its standard error closed
+    // Its standard error on a pseudo-terminal of its own instead of err_path.
+    bool err_on_terminal = false;
+    // The most bytes the child may write into a file (RLIMIT_FSIZE), with
+    // SIGXFSZ ignored, so that a write past it fails as on a full disk. Its
+    // output then goes through pipes, which the limit leaves alone.
+    std::optional<std::uint64_t> file_size_limit = {};
 };
 
 struct ProcessOutcome {
@@ -51,6 +59,12 @@ struct ChildProcess {
     bool reaped = false;
     std::filesystem::path out_path;
     std::filesystem::path err_path;
+    // Output through a pipe or a terminal instead of a file: this end of it,
+    // read as the child goes (-1: none), and what came so far.
+    int out_fd = -1;
+    int err_fd = -1;
+    std::string out_read;
+    std::string err_read;
 
     ChildProcess() = default;
     ChildProcess(ChildProcess&& other) noexcept;
@@ -63,9 +77,15 @@ struct ChildProcess {
     // Asks it to end (SIGTERM), then waits as wait does.
     ProcessOutcome terminate(Seconds grace);
     void kill_and_reap();
+    // What it has written to its standard error so far.
+    std::string err_so_far();
 };
 
 ChildProcess spawn(const Command& command);
 ProcessOutcome run(const Command& command, Seconds timeout);
 
 std::string read_file(const std::filesystem::path& path);
+
+// Waits until the child's standard error holds the text (true), it ends or
+// the time runs out.
+bool wait_for_err(ChildProcess& child, std::string_view text, Seconds timeout);

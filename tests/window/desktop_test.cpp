@@ -15,6 +15,7 @@
 
 #include "game_harness.h"
 #include "hud_reader.h"
+#include "x_screen.h"
 
 namespace {
 
@@ -63,35 +64,6 @@ double cpu_seconds(pid_t pid)
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The mode in force on the screen's output, as xrandr shows it: "640x480".
-std::string screen_mode()
-{
-    // "screen connected 640x480+0+0 0mm x 0mm", with "primary" before the size on some servers.
-    std::istringstream lines(run_tool({"xrandr"}).out);
-    for (std::string line; std::getline(lines, line);) {
-        std::size_t at = line.find(" connected ");
-        if (at == std::string::npos) continue;
-        std::string geometry = line.substr(at + 11);
-        if (geometry.starts_with("primary ")) geometry.erase(0, 8);
-        return geometry.substr(0, geometry.find('+'));
-    }
-    return {};
-}
-
-bool wait_for_mode(const std::string& mode)
-{
-    auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (screen_mode() != mode && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return screen_mode() == mode;
-}
-
-std::string focused_window_name()
-{
-    std::string name = run_tool({"xdotool", "getwindowfocus", "getwindowname"}).out;
-    return name.substr(0, name.find('\n'));
-}
-
 // Whether the window asks for a border and title bar: a window without
 // _MOTIF_WM_HINTS leaves them to the window manager (GLFW's decorated
 // windows); one with the hints has them unless it names decorations (flag
@@ -110,14 +82,6 @@ bool decorated()
     return (flags & 0x2) == 0 || decorations != 0;
 }
 
-// The game under test with these arguments.
-GameCommand game_with(std::vector<std::string> args)
-{
-    GameCommand game = game_under_test();
-    game.arguments = std::move(args);
-    return game;
-}
-
 // What only this build's game on X shows: a Windows build under Wine goes
 // through Wine's own display driver, signals and streams.
 bool runs_natively()
@@ -125,9 +89,7 @@ bool runs_natively()
     return game_under_test().is_this_build();
 }
 
-// A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480:
-// Xvfb with a mode added (the 640 x 480 mode of 59.4 Hz that xrandr's
-// --newmode makes from these timings).
+// A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480.
 class SwitchingScreen : public testing::Test {
 protected:
     void SetUp() override
@@ -135,9 +97,7 @@ protected:
         if (!runs_natively()) GTEST_SKIP() << "X video modes under the native game only";
         display.emplace(1920, 1080);
         ASSERT_TRUE(display->started());
-        run_tool({"xrandr", "--newmode", "640x480_60", "23.75", "640", "664", "720", "800", "480", "483", "487",
-                  "500", "-hsync", "+vsync"});
-        run_tool({"xrandr", "--addmode", "screen", "640x480_60"});
+        add_switchable_mode();
         ASSERT_EQ(screen_mode(), desktop_mode);
     }
 
@@ -251,19 +211,23 @@ TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutT
     expect_clean_exit(end_with_escape(game));
 }
 
-// No 640 x 480 mode: the full-screen window falls back to a plain one at the
-// top-left, with the pointer (centred by the window library) outside it.
+// No 640 x 480 mode: the full-screen window covers the monitor at its own
+// mode, without a border; a plain window lies at the top-left, with the
+// pointer (where the server put it, at the centre) outside it.
 TEST(NoWindowManager, TheWindowHasTheKeysWhereverThePointerIs)
 {
     if (!runs_natively()) GTEST_SKIP() << "the X window's focus under the native game only";
     PrivateDisplay display(1920, 1080);
     ASSERT_TRUE(display.started());
-    ChildProcess game = start_game(source_dir);
-    wait_for_first_frame(game, "first-frame");
-    run_tool({"xdotool", "mousemove", "1500", "900"});
-    EXPECT_EQ(focused_window_name(), window_name);
-    EXPECT_FALSE(decorated()) << "the full-screen window's plain fallback has no border";
-    expect_clean_exit(end_with_escape(game));
+    for (std::vector<std::string> args : {std::vector<std::string>{}, std::vector<std::string>{"--windowed"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        ChildProcess game = start_game(source_dir, {}, game_with(args));
+        wait_for_first_frame(game, "first-frame");
+        run_tool({"xdotool", "mousemove", "1500", "900"});
+        EXPECT_EQ(focused_window_name(), window_name);
+        EXPECT_EQ(decorated(), !args.empty()) << "only the plain window asks for a border";
+        expect_clean_exit(end_with_escape(game));
+    }
 }
 
 TEST(SmallScreen, NeitherFullScreenNorAWindowFitsSoTheGameSaysSo)
@@ -358,34 +322,13 @@ protected:
     }
 };
 
-// The process whose environment holds the entry and whose program is the
-// named file: a program started on behalf of this test by another one.
-pid_t marked_process(const std::string& entry, const std::string& file_name)
-{
-    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
-        std::string name = dir.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string environment = read_file(dir.path() / "environ");
-        std::string command = read_file(dir.path() / "cmdline");
-        std::string program = command.substr(0, command.find('\0'));
-        program = program.substr(program.find_last_of("\\/") + 1);
-        const std::string nul(1, '\0');
-        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
-            return static_cast<pid_t>(std::stoi(name));
-    }
-    return -1;
-}
-
 // The Windows build is a GUI program: it has a console only when a console
 // program starts it, as cmd does here, and Wine turns SIGINT into that
 // console's Ctrl+C event.
 TEST_F(UnderWine, CtrlCInTheConsoleEndsTheGameTheNormalWay)
 {
     const GameCommand& game = game_under_test();
-    std::string windows_path = "Z:" + game.executable.string();
-    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
-    GameCommand from_console{game.launcher, windows_path};
-    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    GameCommand from_console = in_windows_console(game);
     const std::string marker = "SHIELDFALL_CONSOLE_TEST=" + std::to_string(getpid());
 
     ChildProcess console = start_game(source_dir, {{"SHIELDFALL_CONSOLE_TEST", std::to_string(getpid())}},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -154,23 +155,86 @@ std::filesystem::path artifact_path(std::string_view suffix)
     return dir / (test_name() + std::string(suffix));
 }
 
-ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
-                        const GameCommand& game)
+Command game_command(const std::filesystem::path& working_dir, std::vector<EnvChange> env, const GameCommand& game)
 {
-    hold_display();
     // The sanitizer runtime is this build's: a launcher and its program have their own.
     std::vector<EnvChange> all_env = game.launcher.empty() ? leak_check_env() : std::vector<EnvChange>{};
     all_env.insert(all_env.end(), env.begin(), env.end());
-    return spawn({.argv = game.argv(),
-                  .working_dir = working_dir,
-                  .env = all_env,
-                  .out_path = artifact_path(".game.stdout"),
-                  .err_path = artifact_path(".game.stderr")});
+    return {.argv = game.argv(),
+            .working_dir = working_dir,
+            .env = all_env,
+            .out_path = artifact_path(".game.stdout"),
+            .err_path = artifact_path(".game.stderr")};
+}
+
+ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env,
+                        const GameCommand& game)
+{
+    return start_game(game_command(working_dir, std::move(env), game));
+}
+
+ChildProcess start_game(const Command& command)
+{
+    hold_display();
+    return spawn(command);
 }
 
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env)
 {
     return start_game(working_dir, std::move(env)).wait(exit_timeout);
+}
+
+GameCommand game_with(std::vector<std::string> arguments)
+{
+    GameCommand game = game_under_test();
+    game.arguments = std::move(arguments);
+    return game;
+}
+
+std::string recording_path(std::string_view suffix)
+{
+    std::filesystem::path file = artifact_path(suffix);
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".partial");
+    return file.string();
+}
+
+std::string idle_recording(std::string_view suffix, int ticks)
+{
+    std::string file = recording_path(suffix);
+    ProcessOutcome made = run({.argv = {SHIELDFALL_MAKE_RECORDING_EXE, file, std::to_string(ticks), "hold", "0"},
+                               .working_dir = {},
+                               .env = {},
+                               .out_path = artifact_path(".make_recording.stdout"),
+                               .err_path = artifact_path(".make_recording.stderr")},
+                              tool_timeout);
+    EXPECT_TRUE(made.exited_with(0)) << made.describe();
+    return file;
+}
+
+GameCommand in_windows_console(const GameCommand& game)
+{
+    std::string windows_path = "Z:" + game.executable.string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    GameCommand from_console{game.launcher, windows_path, game.arguments};
+    from_console.launcher.insert(from_console.launcher.end(), {"cmd", "/c"});
+    return from_console;
+}
+
+pid_t marked_process(const std::string& entry, const std::string& file_name)
+{
+    for (const auto& dir : std::filesystem::directory_iterator("/proc")) {
+        std::string name = dir.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string environment = read_file(dir.path() / "environ");
+        std::string command = read_file(dir.path() / "cmdline");
+        std::string program = command.substr(0, command.find('\0'));
+        program = program.substr(program.find_last_of("\\/") + 1);
+        const std::string nul(1, '\0');
+        if (program == file_name && (nul + environment).find(nul + entry + nul) != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
 }
 
 void expect_clean_exit(const ProcessOutcome& outcome)
@@ -304,4 +368,21 @@ ProcessOutcome end_with_escape(ChildProcess& game)
 {
     KeyHold escape("Escape");
     return game.wait(exit_timeout);
+}
+
+void expect_it_runs_from_folders_without_its_data(const std::filesystem::path& scratch, const GameCommand& game)
+{
+    const std::filesystem::path empty = scratch / "Leer";
+    const std::filesystem::path home = scratch / "Eigene Dateien";
+    std::filesystem::create_directories(empty);
+    std::filesystem::create_directories(home / "data");
+    std::ofstream(home / "data" / "notes.txt") << "my notes\n";
+    std::ofstream(home / "data" / "scan.png") << "not the game's\n";
+    for (const std::filesystem::path& folder : {empty, home}) {
+        SCOPED_TRACE("started from " + folder.string());
+        ChildProcess started = start_game(folder, {}, game);
+        Screenshot first = wait_for_first_frame(started, "first");
+        EXPECT_GT(first.width, 0);
+        expect_clean_exit(end_with_escape(started));
+    }
 }

@@ -60,11 +60,35 @@ bool hold_display();
 // A file for this test's artefacts: screenshots and the children's output.
 std::filesystem::path artifact_path(std::string_view suffix);
 
+// How start_game starts the game in the working folder, which should hold data/, with its output
+// in this test's artefact files; for a test to change before it starts it.
+Command game_command(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
+                     const GameCommand& game = game_under_test());
 // The game started (after hold_display) in the working folder, which should hold data/, with its
 // output in this test's artefact files.
 ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {},
                         const GameCommand& game = game_under_test());
+ChildProcess start_game(const Command& command);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
+
+// The game under test with these arguments.
+GameCommand game_with(std::vector<std::string> arguments);
+
+// A recording's name among this test's artefacts, with nothing of an earlier
+// run left under it. Absolute: Wine finds it through its Z: drive.
+std::string recording_path(std::string_view suffix);
+// A recording of `ticks` ticks with nothing held, made without a window.
+std::string idle_recording(std::string_view suffix, int ticks);
+
+// The Windows game started by cmd, a console program: so it has a console,
+// whose Ctrl+C Wine makes of a SIGINT to the game's process (found with
+// marked_process).
+GameCommand in_windows_console(const GameCommand& game);
+
+// The process whose environment holds the entry and whose program is the
+// named file: a program started on behalf of this test by another one; -1
+// when there is none.
+pid_t marked_process(const std::string& entry, const std::string& file_name);
 
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
 void expect_clean_exit(const ProcessOutcome& outcome);
@@ -86,6 +110,23 @@ struct PrivateDisplay {
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
     ~PrivateDisplay();
     bool started() const { return !name.empty(); }
+};
+
+struct _XDisplay;
+
+// A window manager that shows no window: it takes the redirection of the
+// root window's children, as every window manager does, and says it does
+// EWMH's full screen, so that GLFW asks it for that; then it answers nothing.
+// While it lives, a window on the display in DISPLAY is never mapped unless
+// it bypasses the window manager (override-redirect).
+struct HidingWindowManager {
+    _XDisplay* connection = nullptr;
+
+    HidingWindowManager();
+    HidingWindowManager(const HidingWindowManager&) = delete;
+    HidingWindowManager& operator=(const HidingWindowManager&) = delete;
+    ~HidingWindowManager();
+    bool started() const { return connection != nullptr; }
 };
 
 struct Rgb {
@@ -146,6 +187,12 @@ Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::s
 
 // Escape held until the game has ended.
 ProcessOutcome end_with_escape(ChildProcess& game);
+
+// A packaged game started from folders (made in scratch) that hold none of
+// its images: an empty one, and one with a data/ of someone else's, as a
+// home folder may have. In each it must show its first frame and end
+// cleanly on Escape.
+void expect_it_runs_from_folders_without_its_data(const std::filesystem::path& scratch, const GameCommand& game);
 
 // What a window manager does for its user, to every window of that name on
 // the display in DISPLAY (a private one too): sends the WM_DELETE_WINDOW

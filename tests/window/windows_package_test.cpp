@@ -16,9 +16,13 @@
 
 namespace {
 
-const std::array<const char*, 8> zip_files = {
-    "shieldfall.exe",      "README.txt",         "LICENSE.txt",      "data/debug.png",
-    "data/background.png", "data/ships.png",     "data/bullets.png", "data/font-8x8.png"};
+const std::array<const char*, 3> text_files = {"README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"};
+const std::array<const char*, 6> program_files = {"shieldfall.exe",  "data/debug.png",   "data/background.png",
+                                                  "data/ships.png", "data/bullets.png", "data/font-8x8.png"};
+
+// What shieldfall.exe carries besides its own code: each needs its notice.
+const std::array<const char*, 7> built_in_libraries = {"xxHash", "stb_image", "GLFW", "zlib", "winpthreads",
+                                                       "mingw-w64 runtime", "GCC runtime libraries (libstdc++, libgcc)"};
 
 // DLLs that every Windows has: the only ones the game may need.
 const std::array<const char*, 7> system_dlls = {"GDI32.dll",  "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll",
@@ -80,7 +84,7 @@ TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlySystemDlls)
 {
     const std::filesystem::path top = top_folder();
     ASSERT_FALSE(top.empty());
-    for (const char* file : zip_files) EXPECT_TRUE(std::filesystem::is_regular_file(top / file)) << file;
+    for (const char* file : program_files) EXPECT_TRUE(std::filesystem::is_regular_file(top / file)) << file;
     const std::string exe = (top / "shieldfall.exe").string();
 
     const std::string headers = run_tool({"x86_64-w64-mingw32-objdump", "-p", exe}).out;
@@ -97,16 +101,78 @@ TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlySystemDlls)
     EXPECT_EQ(sections.find(".debug"), std::string::npos) << "not stripped";
 }
 
-TEST_F(WindowsZip, StartsFromAnotherFolderAndEndsOnEscape)
+TEST_F(WindowsZip, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
 {
     const std::filesystem::path top = top_folder();
     ASSERT_FALSE(top.empty());
-    const std::filesystem::path elsewhere = scratch() / "elsewhere";
-    std::filesystem::create_directories(elsewhere);
-    ChildProcess game = start_game(elsewhere, {}, {game_under_test().launcher, top / "shieldfall.exe"});
-    Screenshot first = wait_for_first_frame(game, "first");
-    ASSERT_GT(first.width, 0);
-    expect_clean_exit(end_with_escape(game));
+    expect_it_runs_from_folders_without_its_data(scratch() / "elsewhere",
+                                                 {game_under_test().launcher, top / "shieldfall.exe"});
+}
+
+// Notepad and the rest want CR LF; the notices name every library built in.
+TEST_F(WindowsZip, TextFilesHaveWindowsLineEndsAndTheNoticesNameEveryLibraryBuiltIn)
+{
+    const std::filesystem::path top = top_folder();
+    ASSERT_FALSE(top.empty());
+    for (const char* file : text_files) {
+        const std::string text = read_file(top / file);
+        EXPECT_FALSE(text.empty()) << file;
+        std::size_t bare = 0;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            bare += at == 0 || text[at - 1] != '\r';
+        EXPECT_EQ(bare, 0u) << file << " has line feeds without a carriage return";
+    }
+    const std::string notices = read_file(top / "THIRD-PARTY-NOTICES.txt");
+    for (const char* library : built_in_libraries)
+        EXPECT_NE(notices.find(std::string("\r\n") + library + "\r\n"), std::string::npos) << "no notice for " << library;
+}
+
+// What Explorer shows and Windows reads before the program runs, as
+// windres decompiles it: the icon set, the version, the manifest.
+TEST_F(WindowsZip, TheExecutableCarriesItsIconVersionInformationAndManifest)
+{
+    const std::filesystem::path top = top_folder();
+    ASSERT_FALSE(top.empty());
+    const std::string exe = (top / "shieldfall.exe").string();
+    EXPECT_NE(run_tool({"x86_64-w64-mingw32-objdump", "-h", exe}).out.find(" .rsrc "), std::string::npos);
+    const std::string resources = run_tool({"x86_64-w64-mingw32-windres", "-i", exe, "-O", "rc"}).out;
+    std::size_t group = resources.find("\"GLFW_ICON\" 14 /* RT_GROUP_ICON */");
+    ASSERT_NE(group, std::string::npos) << resources.substr(0, 2000);
+    // Each picture's width and height, in octal escapes; 0 stands for 256.
+    for (const char* size : {"\\020\\020", "\\040\\040", "\\060\\060", "\\100\\100", "\\200\\200", "\\000\\000"})
+        EXPECT_NE(resources.find(std::string("\"") + size + "\\000\\000\", 1, 32,", group), std::string::npos)
+            << "no 32-bit picture " << size << " in the icon group";
+    // "1.0.0" as the four numbers of FILEVERSION: "1, 0, 0, 0".
+    std::string numbers;
+    for (char c : std::string(SHIELDFALL_VERSION)) numbers += c == '.' ? std::string(", ") : std::string(1, c);
+    for (const std::string& entry : {" FILEVERSION " + numbers + ", 0\n",
+                                     std::string("VALUE \"ProductVersion\", \"" SHIELDFALL_VERSION "\""),
+                                     std::string("VALUE \"FileVersion\", \"" SHIELDFALL_VERSION "\""),
+                                     std::string("VALUE \"OriginalFilename\", \"shieldfall.exe\""),
+                                     std::string("1 24 /* RT_MANIFEST */"),
+                                     std::string(">PerMonitorV2, PerMonitor</dpiAwareness>"),
+                                     std::string(">true/pm</dpiAware>"),
+                                     std::string(">UTF-8</activeCodePage>"),
+                                     std::string("<supportedOS Id=\"\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"\"/>")})
+        EXPECT_NE(resources.find(entry), std::string::npos) << "no " << entry;
+}
+
+// The manifest makes UTF-8 the process's code page, in which the C runtime
+// hands the command line to main: a recording's name keeps its letters.
+TEST_F(WindowsZip, TakesFileNamesOutsideTheOldCodePagesOnItsCommandLine)
+{
+    const std::filesystem::path top = top_folder();
+    ASSERT_FALSE(top.empty());
+    const std::filesystem::path folder = scratch() / "Aufnahmen ü ж 飛";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(source_dir / "tests/data/linux-pilot.sfr", folder / "Flug ä.sfr",
+                               std::filesystem::copy_options::overwrite_existing);
+    ProcessOutcome outcome =
+        start_game(folder, {}, {game_under_test().launcher, top / "shieldfall.exe", {"--verify", "Flug ä.sfr"}})
+            .wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+    EXPECT_NE(outcome.out.find("Flug ä.sfr: 6000 ticks"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("equals the recorded digest"), std::string::npos) << outcome.out;
 }
 
 // shieldfall.exe alone in a folder without data/: its start fails after the
@@ -161,6 +227,29 @@ std::vector<std::string> message_boxes()
     return boxes;
 }
 
+// The message boxes up while the child runs, waited for up to the start-up time.
+std::vector<std::string> wait_for_message_boxes(ChildProcess& child)
+{
+    std::vector<std::string> boxes;
+    const auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (boxes.empty() && child.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        boxes = message_boxes();
+    }
+    return boxes;
+}
+
+// The one box has the keyboard: Return presses its one button, and the game ends.
+ProcessOutcome close_the_message_box(const std::vector<std::string>& boxes, ChildProcess& child)
+{
+    take_screenshot("message-box");
+    EXPECT_EQ(run_tool({"xdotool", "getwindowname", boxes.front()}).out, "shieldfall\n");
+    run_tool({"xdotool", "key", "Return"});
+    ProcessOutcome outcome = child.wait(exit_timeout);
+    EXPECT_TRUE(message_boxes().empty());
+    return outcome;
+}
+
 // Started from Explorer, a game of the GUI subsystem has no standard error.
 // Under Wine a closed Unix one is the nearest: Wine gives its descriptor to
 // the next file it opens, which takes no writes.
@@ -172,21 +261,30 @@ TEST_F(WindowsStartUpMessage, IsShownInAMessageBoxWhenStandardErrorIsClosed)
                                 .env = {},
                                 .out_path = artifact_path(".game.stdout"),
                                 .err_path = {}});
-    std::vector<std::string> boxes;
-    const auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (boxes.empty() && child.running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        boxes = message_boxes();
-    }
+    std::vector<std::string> boxes = wait_for_message_boxes(child);
     ASSERT_EQ(boxes.size(), 1u) << "no message box; the game " << child.wait(exit_timeout).describe();
-    take_screenshot("message-box");
-    EXPECT_EQ(run_tool({"xdotool", "getwindowname", boxes.front()}).out, "shieldfall\n");
-    // The box has the keyboard: Return presses its one button.
-    run_tool({"xdotool", "key", "Return"});
-    ProcessOutcome outcome = child.wait(exit_timeout);
+    ProcessOutcome outcome = close_the_message_box(boxes, child);
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
     EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(message_boxes().empty());
+}
+
+// Likewise --version (and --help) with no standard output and no console
+// to write to: the text is shown in a box, and the game ends with 0.
+TEST_F(WindowsStartUpMessage, TheVersionIsShownInAMessageBoxWhenStandardOutputIsClosed)
+{
+    hold_display();
+    GameCommand version = game;
+    version.arguments = {"--version"};
+    ChildProcess child = spawn({.argv = version.argv(),
+                                .working_dir = folder,
+                                .env = {},
+                                .out_path = {},
+                                .err_path = artifact_path(".game.stderr")});
+    std::vector<std::string> boxes = wait_for_message_boxes(child);
+    ASSERT_EQ(boxes.size(), 1u) << "no message box; the game " << child.wait(exit_timeout).describe();
+    ProcessOutcome outcome = close_the_message_box(boxes, child);
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+    EXPECT_EQ(outcome.err, "");
 }
 
 } // namespace

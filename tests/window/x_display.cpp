@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <stdlib.h>
@@ -27,11 +28,15 @@ struct Xlib {
     decltype(&XDefaultScreen) default_screen = nullptr;
     decltype(&XDisplayWidth) display_width = nullptr;
     decltype(&XDisplayHeight) display_height = nullptr;
+    decltype(&XDefaultRootWindow) default_root_window = nullptr;
+    decltype(&XCreateSimpleWindow) create_simple_window = nullptr;
+    decltype(&XSelectInput) select_input = nullptr;
 
     bool loaded() const
     {
         return open_display && close_display && intern_atom && send_event && change_property && sync &&
-               default_screen && display_width && display_height;
+               default_screen && display_width && display_height && default_root_window &&
+               create_simple_window && select_input;
     }
 };
 
@@ -58,6 +63,9 @@ const Xlib& xlib()
         look_up(library, "XDefaultScreen", result.default_screen);
         look_up(library, "XDisplayWidth", result.display_width);
         look_up(library, "XDisplayHeight", result.display_height);
+        look_up(library, "XDefaultRootWindow", result.default_root_window);
+        look_up(library, "XCreateSimpleWindow", result.create_simple_window);
+        look_up(library, "XSelectInput", result.select_input);
         return result;
     }();
     return functions;
@@ -227,4 +235,31 @@ PrivateDisplay::~PrivateDisplay()
 {
     if (started()) setenv("DISPLAY", previous_name.c_str(), 1);
     server.terminate(tool_timeout);
+}
+
+HidingWindowManager::HidingWindowManager()
+{
+    if (!hold_display()) return;
+    const Xlib& x = xlib();
+    connection = open_when_served(nullptr);
+    if (connection == nullptr) return;
+    Window root = x.default_root_window(connection);
+    // EWMH: a window of the manager's own names itself on the root and on
+    // itself, and the root lists what the manager supports.
+    Window check = x.create_simple_window(connection, root, 0, 0, 1, 1, 0, 0, 0);
+    Atom supporting = x.intern_atom(connection, "_NET_SUPPORTING_WM_CHECK", False);
+    for (Window named : {root, check})
+        x.change_property(connection, named, supporting, XA_WINDOW, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(&check), 1);
+    Atom supported[] = {x.intern_atom(connection, "_NET_WM_STATE", False),
+                        x.intern_atom(connection, "_NET_WM_STATE_FULLSCREEN", False)};
+    x.change_property(connection, root, x.intern_atom(connection, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                      PropModeReplace, reinterpret_cast<unsigned char*>(supported), 2);
+    x.select_input(connection, root, SubstructureRedirectMask);
+    x.sync(connection, False);
+}
+
+HidingWindowManager::~HidingWindowManager()
+{
+    if (connection != nullptr) xlib().close_display(connection);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "platform/web/page.h"
 #include "platform/window.h"
 #include "replay/cursor.h"
+#include "replay/format.h"
 #include "replay/recording.h"
 #include "replay/verify.h"
 #include "replay/writer.h"
@@ -48,6 +50,16 @@ struct Page {
 // Set once the page has started: its first game runs.
 Page* page = nullptr;
 
+// A recording replaces no file, and the page keeps one under each name: a
+// new game, or a new save, takes the place of the last one, which the page
+// has handed out already, and of what a failed finish left.
+void free_recording_name(const std::string& path)
+{
+    std::error_code ec;
+    for (std::string_view suffix : {std::string_view(), partial_suffix, compacting_suffix})
+        std::filesystem::remove(path + std::string(suffix), ec);
+}
+
 // What the page shows (web/page.js): a run has begun, a game or the replay
 // of the named recording; a run has ended, with the line that says how.
 EM_JS(void, tell_run_started, (const char* replayed), { Module.onRunStart(UTF8ToString(replayed)); });
@@ -61,7 +73,8 @@ std::string end_of_game()
     bool finished = page->recording->finish(world_digest(page->session.world), error);
     page->recording.reset();
     if (!finished) {
-        print_error(error + "\n");
+        // Empty when a write had failed during the game, which said so then.
+        if (!error.empty()) print_error(error + "\n");
         return "The game has ended; its recording could not be completed.";
     }
     page->game_recorded = true;
@@ -78,6 +91,7 @@ std::string end_of_replay()
                std::to_string(page->replayed.ticks) + " ticks.";
     Verification result;
     result.ticks = cursor.played;
+    result.total_ticks = page->replayed.ticks;
     result.digest = world_digest(page->session.world);
     result.seconds = window_get_time() - page->run_started;
     result.complete = page->replayed.complete;
@@ -137,6 +151,7 @@ bool start_run(ReplayCursor* replay)
     std::string error;
     if (replay == nullptr) {
         page->game_recorded = false;
+        free_recording_name(game_recording);
         if (!page->recording.emplace().open(game_recording, error)) {
             page->recording.reset();
             print_error(error + "\n");
@@ -174,6 +189,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_save_recording()
 {
     std::string error;
     if (page->recording) {
+        free_recording_name(saved_recording);
         bool saved = save_game_so_far(*page->recording, page->session.world, saved_recording, error);
         resume_after_work();
         if (saved) return saved_recording;

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* canvas = "#canvas";
 
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+// The canvas's drawing buffer, the size the description asked for.
+PictureArea canvas_area;
 bool terminated = false;
 bool hidden_since_asked = false;
 // The browser's gamepads as last read; asking for them without a reading
@@ -115,6 +117,7 @@ bool window_open(const WindowDesc& desc)
 {
     if (emscripten_set_canvas_element_size(canvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
         return false;
+    canvas_area = {.x = 0, .y = 0, .width = desc.width, .height = desc.height};
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = desc.alpha_bits > 0;
@@ -133,10 +136,23 @@ bool window_open(const WindowDesc& desc)
     return emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS && listen_to_the_page();
 }
 
+// The canvas is part of the page: no window manager keeps it from showing
+// (a hidden tab only gets no frames, window_was_hidden).
+bool window_shown()
+{
+    return true;
+}
+
 // The page scales the canvas to whatever room there is.
 bool window_fits_screen()
 {
     return true;
+}
+
+// The picture fills the canvas's drawing buffer; the page does the scaling.
+PictureArea window_picture_area()
+{
+    return canvas_area;
 }
 
 // The browser calls the frames once a display refresh.

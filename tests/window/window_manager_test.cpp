@@ -1,0 +1,328 @@
+// The game under each window manager: the full screen, the keys, the ways out, the fallback.
+// The game under the window managers players run, each on a 1920 x 1080 screen of its own: the full
+// screen switches and has the keys, every way out gives the screen back, and the fallback covers it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "game_harness.h"
+#include "hud_reader.h"
+#include "x_screen.h"
+
+namespace {
+
+const std::string window_name = "shieldfall";
+const std::string own_mode = "640x480";
+const std::string desktop_mode = "1920x1080";
+
+// A file of a window manager's settings, below its home folder.
+struct SettingsFile {
+    std::filesystem::path path;
+    std::string text;
+};
+
+// How a window manager is started; none for a bare X server.
+struct Desktop {
+    const char* name;
+    std::vector<std::string> command;
+    std::vector<SettingsFile> settings = {};
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* out)
+{
+    *out << desktop.name;
+}
+
+// Fluxbox's default style sets a wallpaper through a helper that, when it
+// cannot, pops up a message window over everything: the game would lose the
+// focus to it, and a full-screen game that loses the focus iconifies.
+const SettingsFile fluxbox_init{".fluxbox/init",
+                                "session.configVersion: 13\nsession.styleOverlay: ~/.fluxbox/overlay\n"
+                                "session.appsFile: ~/.fluxbox/apps\n"};
+const SettingsFile fluxbox_overlay{".fluxbox/overlay", "background: none\n"};
+
+const Desktop bare{"none", {}};
+const Desktop openbox{"openbox", {"openbox"}};
+// xfwm4 reads its settings over D-Bus: a session bus of its own.
+const Desktop xfwm4{"xfwm4", {"dbus-run-session", "xfwm4", "--compositor=off"}};
+const Desktop icewm{"icewm", {"icewm"}};
+const Desktop fluxbox{"fluxbox", {"fluxbox"}, {fluxbox_init, fluxbox_overlay}};
+
+// What runs on the display in DISPLAY as the user's window manager, with
+// everything it starts, in a session of its own, killed with it; its
+// settings and whatever it writes are in a home folder of its own.
+class RunningManager {
+public:
+    explicit RunningManager(const Desktop& desktop)
+    {
+        if (desktop.command.empty()) return;
+        for (const SettingsFile& file : desktop.settings) {
+            std::filesystem::create_directories((home.path / file.path).parent_path());
+            std::ofstream(home.path / file.path) << file.text;
+        }
+        std::vector<std::string> argv = {"setsid"};
+        argv.insert(argv.end(), desktop.command.begin(), desktop.command.end());
+        const std::string home_dir = home.path.string();
+        process = spawn({.argv = argv,
+                         .working_dir = home.path,
+                         .env = {{"HOME", home_dir},
+                                 {"XDG_CONFIG_HOME", home_dir + "/.config"},
+                                 {"XDG_CACHE_HOME", home_dir + "/.cache"},
+                                 {"XDG_DATA_HOME", home_dir + "/.local/share"},
+                                 {"XDG_RUNTIME_DIR", home_dir}},
+                         .out_path = artifact_path(".manager.stdout"),
+                         .err_path = artifact_path(".manager.stderr")});
+    }
+
+    RunningManager(const RunningManager&) = delete;
+    RunningManager& operator=(const RunningManager&) = delete;
+
+    ~RunningManager()
+    {
+        if (process.running()) kill(-process.pid, SIGKILL);
+    }
+
+    // Waits until the window manager has announced itself (EWMH), as it
+    // does once it manages the screen.
+    bool wait_until_managing()
+    {
+        if (process.pid <= 0) return true;
+        auto deadline = std::chrono::steady_clock::now() + start_timeout;
+        while (process.running() && std::chrono::steady_clock::now() < deadline) {
+            ProcessOutcome query = run({.argv = {"wmctrl", "-m"},
+                                        .working_dir = {},
+                                        .env = {},
+                                        .out_path = artifact_path(".wmctrl.stdout"),
+                                        .err_path = artifact_path(".wmctrl.stderr")},
+                                       tool_timeout);
+            if (query.exited_with(0)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    TempFolder home;
+    ChildProcess process;
+};
+
+// The window managers' own handling of the native game's X window.
+bool runs_natively()
+{
+    return game_under_test().is_this_build();
+}
+
+constexpr const char* wine_reason = "window managers and video modes under the native game only";
+
+// A screen of 1920 x 1080, with the 640 x 480 mode to switch to or without,
+// and the desktop of the test's parameter on it.
+class ManagedScreen : public testing::TestWithParam<Desktop> {
+protected:
+    void start(bool switchable)
+    {
+        if (!runs_natively()) GTEST_SKIP() << wine_reason;
+        display.emplace(1920, 1080);
+        ASSERT_TRUE(display->started());
+        if (switchable) add_switchable_mode();
+        ASSERT_EQ(screen_mode(), desktop_mode);
+        manager.emplace(GetParam());
+        ASSERT_TRUE(manager->wait_until_managing()) << GetParam().name << " did not start";
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        display.reset();
+    }
+
+    std::optional<PrivateDisplay> display;
+    std::optional<RunningManager> manager;
+};
+
+class SwitchingDesktop : public ManagedScreen {
+protected:
+    void SetUp() override { start(true); }
+};
+
+class FixedDesktop : public ManagedScreen {
+protected:
+    void SetUp() override { start(false); }
+};
+
+// The game's picture at the screen's top-left corner, where the screen
+// shows it: the HUD readable there. Fails the test (and returns an empty
+// picture) when the game ends or time runs out.
+Screenshot wait_for_picture(ChildProcess& game, std::string_view name)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!game.running()) {
+            ADD_FAILURE() << "the game ended before its picture was on the screen: "
+                          << game.wait(Seconds{0}).describe();
+            return {};
+        }
+        Screenshot shot = take_screenshot(name);
+        if (!read_hud_line(shot, "FPS:").empty()) return shot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "no picture at the screen's top-left corner after " << start_timeout.count() << " s";
+    return {};
+}
+
+// A viewable window of the size asked at the screen's top-left corner, which
+// the window manager has made full screen. Without one, GLFW's full-screen
+// window bypasses the window manager: nothing marks it.
+void expect_full_screen_window(const Desktop& desktop, int width, int height)
+{
+    ViewableWindow window = viewable_window(window_name);
+    EXPECT_TRUE(window.found && window.x == 0 && window.y == 0 && window.width == width && window.height == height)
+        << "expected " << width << "x" << height << "+0+0, found " << window.describe();
+    EXPECT_TRUE(desktop.command.empty() || window.full_screen_state) << "not marked full screen";
+}
+
+// What --verify reports of a recording: "120 ticks, digest 0123456789abcdef".
+std::string verified_ending(const std::string& file)
+{
+    GameCommand verifier = native_game();
+    verifier.arguments = {"--verify", file};
+    ProcessOutcome outcome = start_game(source_dir, {}, verifier).wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+    // "FILE: 120 ticks, digest 0123456789abcdef, 0.001 s (...): ..."
+    std::size_t begin = outcome.out.find(": ");
+    std::size_t end = outcome.out.find(", ", outcome.out.find("digest "));
+    if (begin == std::string::npos || end == std::string::npos) return outcome.out;
+    return outcome.out.substr(begin + 2, end - begin - 2);
+}
+
+// The ending of a recording with nothing held for as many ticks.
+std::string idle_ending(const std::string& ending)
+{
+    return verified_ending(idle_recording(".idle.sfr", std::atoi(ending.c_str())));
+}
+
+TEST_P(SwitchingDesktop, TheFullScreenSwitchesAndHasTheKeysAndEscapeGivesTheScreenBack)
+{
+    std::string file = recording_path(".sfr");
+    ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
+    wait_for_picture(game, "picture");
+    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+    expect_full_screen_window(GetParam(), 640, 480);
+    {
+        KeyHold turn("Right");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    expect_clean_exit(end_with_escape(game));
+    EXPECT_EQ(screen_mode(), desktop_mode);
+    std::string played = verified_ending(file);
+    EXPECT_NE(played, idle_ending(played)) << "the held Right reached no tick of the recording";
+}
+
+// The full screen under a window manager: what its user does to it.
+class ManagedSwitchingDesktop : public SwitchingDesktop {};
+
+// Hidden, the game gives the screen back; shown again, it switches it
+// again, full screen with the keys.
+void expect_given_back_then_switched_again(const Desktop& desktop, ChildProcess& game, std::string_view name)
+{
+    EXPECT_TRUE(wait_for_mode(desktop_mode)) << name << ", the game keeps the screen switched";
+    EXPECT_FALSE(viewable_window(window_name).found) << name << ", the window is still viewable";
+    run_tool({"wmctrl", "-F", "-a", window_name});
+    EXPECT_TRUE(wait_for_mode(own_mode)) << "back from " << name << ", the game did not switch the screen again";
+    wait_for_picture(game, std::string(name) + "-back");
+    expect_full_screen_window(desktop, 640, 480);
+    EXPECT_EQ(focused_window_name(), window_name);
+}
+
+TEST_P(ManagedSwitchingDesktop, MinimisedOrLeftForAnotherWindowItGivesTheScreenBackClosedItEnds)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_picture(game, "picture");
+    ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+    run_tool({"xdotool", "search", "--name", "^" + window_name + "$", "windowminimize"});
+    expect_given_back_then_switched_again(GetParam(), game, "minimised");
+
+    const std::string other = "another window";
+    ChildProcess other_window = spawn({.argv = {"xmessage", "-title", other, other},
+                                       .working_dir = {},
+                                       .env = {},
+                                       .out_path = artifact_path(".xmessage.stdout"),
+                                       .err_path = artifact_path(".xmessage.stderr")});
+    // As a pager asks for it: fluxbox takes no application's request to
+    // move the focus away from a full-screen window.
+    run_tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + other + "$", "windowactivate"});
+    expect_given_back_then_switched_again(GetParam(), game, "left for another window");
+
+    run_tool({"wmctrl", "-F", "-c", window_name});
+    expect_clean_exit(game.wait(exit_timeout));
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+// A screen without the 640 x 480 mode: the full-screen window stays at the
+// monitor's own size, the picture at its top-left corner, where a window
+// of the picture's size would show it, and black everywhere else, over
+// whatever panels the desktop has.
+TEST_P(FixedDesktop, TheFullScreenCoversTheMonitorWithThePictureAtItsCorner)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_picture(game, "picture");
+    EXPECT_EQ(screen_mode(), desktop_mode);
+    expect_full_screen_window(GetParam(), 1920, 1080);
+    Screenshot covered = take_screenshot("covered");
+    EXPECT_EQ(covered.count({640, 0, 1920, 1080}, is_lit), 0) << "right of the picture";
+    EXPECT_EQ(covered.count({0, 480, 640, 1080}, is_lit), 0) << "below the picture";
+    expect_clean_exit(end_with_escape(game));
+}
+
+const auto all_desktops = testing::Values(bare, openbox, xfwm4, icewm, fluxbox);
+const auto window_managers = testing::Values(openbox, xfwm4, icewm, fluxbox);
+std::string desktop_name(const testing::TestParamInfo<Desktop>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, SwitchingDesktop, all_desktops, desktop_name);
+INSTANTIATE_TEST_SUITE_P(Each, ManagedSwitchingDesktop, window_managers, desktop_name);
+INSTANTIATE_TEST_SUITE_P(Each, FixedDesktop, all_desktops, desktop_name);
+
+// Fluxbox's settings for an application can have its window start
+// minimised: the game's shows all the same.
+const SettingsFile minimising_apps{".fluxbox/apps", "[app] (name=shieldfall)\n  [Minimized] {yes}\n[end]\n"};
+const Desktop minimising_fluxbox{"fluxbox", {"fluxbox"}, {fluxbox_init, fluxbox_overlay, minimising_apps}};
+
+class MinimisingDesktop : public SwitchingDesktop {};
+
+TEST_P(MinimisingDesktop, TheGameShowsItsWindowAllTheSame)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_picture(game, "picture");
+    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+    expect_full_screen_window(GetParam(), 640, 480);
+    expect_clean_exit(end_with_escape(game));
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartingMinimised, MinimisingDesktop, testing::Values(minimising_fluxbox), desktop_name);
+
+// A window manager that never maps the window: the game cannot be seen, so
+// it says so and ends, the screen put back.
+TEST(HidingManager, TheGameSaysItsWindowCannotBeShownAndGivesTheScreenBack)
+{
+    if (!runs_natively()) GTEST_SKIP() << wine_reason;
+    PrivateDisplay display(1920, 1080);
+    ASSERT_TRUE(display.started());
+    add_switchable_mode();
+    HidingWindowManager manager;
+    ASSERT_TRUE(manager.started());
+    ProcessOutcome outcome = start_game(source_dir).wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "The game's window could not be shown.\n");
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+} // namespace

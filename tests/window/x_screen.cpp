@@ -1,0 +1,79 @@
+// The screen as xrandr, xdotool and xprop report it.
+#include "x_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "game_harness.h"
+
+std::string screen_mode()
+{
+    // "screen connected 640x480+0+0 0mm x 0mm", with "primary" before the size on some servers.
+    std::istringstream lines(run_tool({"xrandr"}).out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find(" connected ");
+        if (at == std::string::npos) continue;
+        std::string geometry = line.substr(at + 11);
+        if (geometry.starts_with("primary ")) geometry.erase(0, 8);
+        return geometry.substr(0, geometry.find('+'));
+    }
+    return {};
+}
+
+bool wait_for_mode(const std::string& mode)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (screen_mode() != mode && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return screen_mode() == mode;
+}
+
+void add_switchable_mode()
+{
+    run_tool({"xrandr", "--newmode", "640x480_60", "23.75", "640", "664", "720", "800", "480", "483", "487", "500",
+              "-hsync", "+vsync"});
+    run_tool({"xrandr", "--addmode", "screen", "640x480_60"});
+}
+
+std::string focused_window_name()
+{
+    std::string name = run_tool({"xdotool", "getwindowfocus", "getwindowname"}).out;
+    return name.substr(0, name.find('\n'));
+}
+
+std::string ViewableWindow::describe() const
+{
+    if (!found) return "no viewable window";
+    std::ostringstream text;
+    text << width << "x" << height << "+" << x << "+" << y << (full_screen_state ? " full screen" : "");
+    return text.str();
+}
+
+ViewableWindow viewable_window(const std::string& name)
+{
+    // xdotool's search ends with status 1 when it finds nothing.
+    ProcessOutcome search = run({.argv = {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"},
+                                 .working_dir = {},
+                                 .env = {},
+                                 .out_path = artifact_path(".search.stdout"),
+                                 .err_path = artifact_path(".search.stderr")},
+                                tool_timeout);
+    std::string id = search.out.substr(0, search.out.find('\n'));
+    ViewableWindow window;
+    if (!search.exited_with(0) || id.empty()) return window;
+    window.found = true;
+    // "Window 123\n  Position: 0,0 (screen: 0)\n  Geometry: 640x480\n"
+    std::string geometry = run_tool({"xdotool", "getwindowgeometry", id}).out;
+    std::size_t position = geometry.find("Position: ");
+    std::size_t size = geometry.find("Geometry: ");
+    if (position != std::string::npos && size != std::string::npos) {
+        char separator = 0;
+        std::istringstream(geometry.substr(position + 10)) >> window.x >> separator >> window.y;
+        std::istringstream(geometry.substr(size + 10)) >> window.width >> separator >> window.height;
+    }
+    std::string state = run_tool({"xprop", "-id", id, "_NET_WM_STATE"}).out;
+    window.full_screen_state = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    return window;
+}
