@@ -214,6 +214,13 @@ describe('the page', () => {
     assert.equal(native.verdict, 'equals the recorded digest');
     assert.deepEqual(setup.verdict(execFileSync('node', [setup.nodeGame, '--verify', saved], { encoding: 'utf8' })),
       native);
+    // A second save of the same game takes the first one's place in the page.
+    await sleep(holdMs);
+    const later = path.join(setup.screenshots, 'page-game-later.sfr');
+    await browser.saveRecording(page, later);
+    const laterNative = setup.nativeVerdict(later);
+    assert.equal(laterNative.verdict, 'equals the recorded digest');
+    assert.ok(laterNative.ticks > native.ticks, `${laterNative.ticks} ticks after ${native.ticks}`);
   });
 
   test('replays a recording opened with the file picker to its recorded digest', async () => {
