@@ -1,6 +1,7 @@
 # The browser's build with emscripten, into SHIELDFALL_WEB_SITE: the page
-# (web/, with shieldfall.js, shieldfall.wasm and the images beside it), and
-# node/shieldfall.js, the game's command line under node, for --verify.
+# (web/, with shieldfall.js, shieldfall.wasm, the images, the licence and the
+# third-party notices beside it), and node/shieldfall.js, the game's command
+# line under node, for --verify.
 set(SHIELDFALL_WEB_SITE ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the page and its files go")
 
 # Both: the memory grows with the recordings read (and, in the page, those
@@ -46,3 +47,9 @@ endforeach()
 foreach(size IN ITEMS 16 32 48 64 128 256)
   configure_file(packaging/icons/shieldfall-${size}.png ${SHIELDFALL_WEB_SITE}/icons/shieldfall-${size}.png COPYONLY)
 endforeach()
+
+# The licence and the notices of what shieldfall.js and shieldfall.wasm carry,
+# beside the page, so that the site and its zip (scripts/package) hold them.
+include(cmake/notices.cmake)
+configure_file(LICENSE ${SHIELDFALL_WEB_SITE}/LICENSE COPYONLY)
+write_notices(${SHIELDFALL_WEB_SITE}/THIRD-PARTY-NOTICES.txt ${web_notices})

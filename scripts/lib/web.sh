@@ -1,7 +1,7 @@
 # The browser's build with Debian's emscripten, for scripts/build-web,
 # scripts/test-web and scripts/package: zlib built with emcc from Debian's
 # zlib source package into build/web-build/, then the page and the node build
-# of the command line into build/web/.
+# of the command line into build/web/; and the page's zip.
 # shellcheck shell=bash source-path=SCRIPTDIR source-path=SCRIPTDIR/lib
 
 # shellcheck source=source_packages.sh
@@ -19,7 +19,8 @@ readonly web_compilers=(emcc em++)
 # zlib source package.
 readonly web_build_packages=(emscripten binaryen lld cmake make libstb-dev libxxhash-dev dpkg-dev)
 # What the page's files are: the zip of scripts/package holds these.
-readonly web_site_files=(index.html page.js page.css shieldfall.js shieldfall.wasm data icons)
+readonly web_site_files=(index.html page.js page.css shieldfall.js shieldfall.wasm data icons
+                         LICENSE THIRD-PARTY-NOTICES.txt)
 
 # emscripten's own scripts run under node and need its packages (acorn), which
 # Debian's node finds in /usr/share/nodejs by itself and another node does not.
@@ -59,4 +60,26 @@ build_web() {
         [ -e "$web_site/$file" ] || fail "the web build made no $web_site/$file"
     done
     echo "Built $web_site: ${web_site_files[*]}, and node/shieldfall.js"
+}
+
+# The page's zip, named for the project's version.
+web_zip_name() {
+    echo "shieldfall-$(project_version)-web.zip"
+}
+
+# make_web_zip ZIP: the page's files in a folder named as the zip, made as
+# reproducibly as CPack's packages (cmake/sorted_archives.cmake): sorted by
+# name, the same modes whatever the umask, and every time the environment's
+# SOURCE_DATE_EPOCH, else the last commit's. ZIP is a full path.
+make_web_zip() {
+    local zip=$1 name epoch work files
+    name=$(basename "$zip" .zip)
+    epoch=${SOURCE_DATE_EPOCH:-$(git -C "$repo_root" log -1 --format=%ct)}
+    work=$(mktemp -d)
+    at_exit rm -rf "$work"
+    mkdir "$work/$name"
+    cp -r "${web_site_files[@]/#/$web_site/}" "$work/$name/"
+    chmod -R u=rwX,go=rX "$work/$name"
+    mapfile -t files < <(cd "$work" && find "$name" -type f | LC_ALL=C sort)
+    run_job env -C "$work" SOURCE_DATE_EPOCH="$epoch" cmake -E tar cf "$zip" --format=zip -- "${files[@]}"
 }

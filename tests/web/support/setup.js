@@ -1,4 +1,4 @@
-// What the web suite runs against: the built site, the desktop's game, the committed recordings.
+// What the web suite runs against: the built site and its zip, the desktop's game, the committed recordings.
 'use strict';
 
 const { execFileSync } = require('node:child_process');
@@ -9,6 +9,8 @@ const repo = path.resolve(__dirname, '../../..');
 // scripts/test-web names the builds; by default the folders it uses.
 const site = process.env.SHIELDFALL_WEB_SITE || path.join(repo, 'build/web');
 const nativeGame = process.env.SHIELDFALL_NATIVE_GAME || path.join(repo, 'build/web-build/native/shieldfall');
+const version = /^project\(shieldfall VERSION ([0-9.]+)/m.exec(fs.readFileSync(path.join(repo, 'CMakeLists.txt'), 'utf8'))[1];
+const webZip = process.env.SHIELDFALL_WEB_ZIP || path.join(repo, `build/web-build/zip/shieldfall-${version}-web.zip`);
 
 function committedRecordings() {
   const folder = path.join(repo, 'tests/data');
@@ -37,4 +39,5 @@ module.exports = {
   screenshots: path.join(site, 'screenshots'),
   site,
   verdict,
+  webZip,
 };
