@@ -24,13 +24,8 @@ for run in $(seq "$runs"); do
     # Microseconds with a point, read without a subshell; the probe prints
     # nanoseconds.
     start="$EPOCHREALTIME"
-    "$probe" >"$output" &
-    game_pid=$!
-    deadline=$((SECONDS + run_timeout))
-    while kill -0 "$game_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
-    kill "$game_pid" 2>/dev/null || true
     status=0
-    wait "$game_pid" || status=$?
+    run_probe "$run_timeout" "$output" "$probe" || status=$?
     frame_ns="$(awk '$1 == "first_frame_ns" { print $2 }' "$output")"
     if [ "$status" -ne 0 ] || [ -z "$frame_ns" ]; then
         echo "run $run: no first frame (exit status $status)" >&2

@@ -4,7 +4,8 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
-# libx11-dev and libxrandr-dev: Xlib, and the headers GLFW's native X11 access includes.
+# libx11-dev and libxrandr-dev: Xlib, and the headers GLFW's native X11 access
+# includes; RandR's types for the calls that the crash watcher looks up at run time.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
                          libx11-dev libxrandr-dev zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev
@@ -187,4 +188,17 @@ stop_xvfb() {
     [ -n "$xvfb_pid" ] || return 0
     stop_job "$xvfb_pid"
     xvfb_pid=""
+}
+
+# run_probe SECONDS OUTPUT PROBE: runs the probe (a benchmark's program) with
+# its standard output in OUTPUT, ended if it is still running after SECONDS;
+# returns its status.
+run_probe() {
+    local deadline=$((SECONDS + $1)) pid status=0
+    "$3" >"$2" &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" || status=$?
+    return "$status"
 }

@@ -6,6 +6,8 @@
 #include "app/main_loop.h"
 #include "app/window_icon.h"
 #include "base/printable.h"
+#include "platform/crash_watcher.h"
+#include "platform/display_loss.h"
 #include "platform/error_output.h"
 #include "platform/gl_loader.h"
 #include "platform/process.h"
@@ -123,13 +125,16 @@ int run_game(const GameOptions& options)
         fail(error + "\n");
         return 1;
     }
+    start_crash_watcher();
     if (!init_window(options)) {
         print_error("Failed to initialize window.\n");
         recording.abandon();
         return 1;
     }
     bool played = false;
-    if (!window_shown()) {
+    if (display_error() != DisplayError::none) {
+        // The window was lost while it opened: said below, as in play.
+    } else if (!window_shown()) {
         print_error("The game's window could not be shown.\n");
     } else if (!window_fits_screen()) {
         print_error("The screen is too small for a " + std::to_string(screen_width) + " x " +
@@ -142,5 +147,12 @@ int run_game(const GameOptions& options)
     recording.abandon();
     window_close();
     window_terminate();
+    // The game has ended its normal way, the screen put back and a recording
+    // completed, but not because anyone asked it to.
+    switch (display_error()) {
+    case DisplayError::none: break;
+    case DisplayError::window_gone: print_error("The game's window was closed by another program.\n"); return 1;
+    case DisplayError::refused: print_error("The display refused a request of the game.\n"); return 1;
+    }
     return played ? stop_exit_status() : 1;
 }

@@ -37,6 +37,7 @@ struct GameSession {
 // The whole game: start-up, main loop, shutdown, recording or replaying as
 // the options say. Returns the exit status: 0 after a normal end (Escape, a
 // closed window, the last tick of a replay), 128 + the signal's number after
-// a stop request, 1 when the start-up fails or the recording cannot be read
-// or written.
+// a stop request, 1 when the start-up fails, the recording cannot be read
+// or written, or the display refused a request (another program destroyed
+// the window, say), which ends the game its normal way.
 int run_game(const GameOptions& options = {});

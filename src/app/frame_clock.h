@@ -48,6 +48,10 @@ struct FrameClock {
     // frame nor owed to the world.
     void resume(double now) { previous = now; }
 
+    // The clock reading at which the world is next owed a tick: a frame that
+    // begins just after it runs one.
+    double next_tick_due() const { return previous - accumulator; }
+
     void record_frame(double now);
     FrameStats stats() const;
 };

@@ -30,23 +30,23 @@ void tick(GameState& world, const TickInputs& inputs)
     world.tick(input);
 }
 
-// Paced to the screen the window is on now, its frame beginning at once.
-FramePacer screen_pacer()
+// Paced to the screen the window is on now, its first frame beginning at `now`.
+FramePacer screen_pacer(double now)
 {
     FramePacer pacer;
     pacer.set_refresh_rate(window_refresh_rate());
-    pacer.frame_start = window_get_time();
+    pacer.start(now);
     return pacer;
 }
 
 // Handles events until the next frame is due. A signal ends a wait early;
 // so does any event, after which the wait goes on for what is left.
-void wait_out_frame(FramePacer& pacer)
+void wait_out_frame(FramePacer& pacer, const FrameClock& clock)
 {
-    const double next_frame = pacer.next_frame_at(window_get_time());
-    for (double now = window_get_time(); now < next_frame && stop_signal() == 0; now = window_get_time())
-        window_wait_events(next_frame - now);
-    pacer.frame_start = window_get_time();
+    double now = window_get_time();
+    const double next_frame = pacer.next_frame_at(now, clock.next_tick_due());
+    for (; now < next_frame && stop_signal() == 0; now = window_get_time()) window_wait_events(next_frame - now);
+    pacer.begin_frame(now);
 }
 
 // Nothing to show: only events, a frame's interval at a time so that a stop
@@ -77,19 +77,21 @@ bool game_asks_to_end(const FrameLoop& loop)
 void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
 {
     FrameLoop loop{world, render, inputs, {}};
-    start_frames(loop, window_get_time());
-    FramePacer pacer = screen_pacer();
+    const double start = window_get_time();
+    start_frames(loop, start);
+    FramePacer pacer = screen_pacer(start);
     bool running = true;
     do {
         if (window_iconified()) {
             // Simulated time stands still while no one can see it.
             wait_while_iconified(pacer.interval);
-            loop.clock.resume(window_get_time());
-            pacer = screen_pacer();
+            const double resumed = window_get_time();
+            loop.clock.resume(resumed);
+            pacer = screen_pacer(resumed);
         } else {
             run_frame(loop, window_get_time());
             window_swap_buffers();
-            wait_out_frame(pacer);
+            wait_out_frame(pacer, loop.clock);
         }
         running = window_is_open() && stop_signal() == 0 && !game_asks_to_end(loop);
         CHECK_GL_NO_ERROR();

@@ -1,4 +1,4 @@
-// Making files on POSIX systems and on Windows: exclusive creation, whole writes, no-replace renames.
+// Making files on POSIX and Windows: exclusive creation, whole writes, no-replace renames.
 #include "base/file_write.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The X I/O error handler: Xlib is looked up at run time, the same library the window library uses.
+// The X error handlers: Xlib is looked up at run time, the same library the window library uses.
 #include "platform/display_loss.h"
 
 #ifndef _WIN32
@@ -10,11 +10,29 @@
 
 namespace {
 
+// Kept open: the handlers live as long as the library that calls them.
+void* xlib()
+{
+    static void* const library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    return library;
+}
+
+DisplayError first_error = DisplayError::none;
+
+// Called by Xlib on the thread whose request failed, with nothing held
+// that the game's own code needs: it may note, not call Xlib.
+int display_refused(Display*, XErrorEvent* error)
+{
+    if (first_error == DisplayError::none)
+        first_error = error->error_code == BadWindow || error->error_code == BadDrawable ? DisplayError::window_gone
+                                                                                         : DisplayError::refused;
+    return 0;
+}
+
 // Only what is safe in a dying process: a write() and _exit().
 int display_lost(Display*)
 {
-    constexpr char message[] = "Lost the connection to the display.\n";
-    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    ssize_t ignored = write(STDERR_FILENO, lost_display_message, sizeof lost_display_message - 1);
     (void)ignored;
     _exit(1);
 }
@@ -27,14 +45,28 @@ void handle_display_loss()
     // whose default action would end the process silently, before Xlib has
     // seen the error it should report.
     signal(SIGPIPE, SIG_IGN);
-    // Kept open: the handler lives as long as the library that calls it.
-    static void* const xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (xlib == nullptr) return;
-    auto set_handler = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (xlib() == nullptr) return;
+    auto set_handler = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib(), "XSetIOErrorHandler"));
     if (set_handler != nullptr) set_handler(display_lost);
 }
-#else
-void handle_display_loss()
+
+void handle_display_errors()
 {
+    if (xlib() == nullptr) return;
+    auto set_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib(), "XSetErrorHandler"));
+    if (set_handler != nullptr) set_handler(display_refused);
+}
+
+DisplayError display_error()
+{
+    return first_error;
+}
+#else
+void handle_display_loss() {}
+void handle_display_errors() {}
+
+DisplayError display_error()
+{
+    return DisplayError::none;
 }
 #endif

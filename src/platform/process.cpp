@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <atomic>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -55,6 +56,20 @@ void signal_caught(int signal_number)
 {
     note_stop(signal_number);
 }
+
+std::vector<int> stop_signals_of_this_system()
+{
+    std::vector<int> signals = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) signals.push_back(real_time);
+    return signals;
+}
 #endif
 
 } // namespace
@@ -78,7 +93,8 @@ void catch_stop_requests()
 #ifdef _WIN32
     SetConsoleCtrlHandler(console_event, TRUE);
 #else
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    signal(SIGXFSZ, SIG_IGN);
+    for (int signal_number : stop_request_signals()) {
         struct sigaction action {};
         sigaction(signal_number, nullptr, &action);
         if (action.sa_handler == SIG_IGN) continue;
@@ -91,6 +107,14 @@ void catch_stop_requests()
     }
 #endif
 }
+
+#ifndef _WIN32
+std::span<const int> stop_request_signals()
+{
+    static const std::vector<int> signals = stop_signals_of_this_system();
+    return signals;
+}
+#endif
 
 int stop_signal()
 {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/check.h"
+#include "platform/crash_watcher.h"
 #include "platform/display_loss.h"
+#include "platform/kept_presses.h"
 #include "platform/pad_state.h"
 #include "platform/window_manager.h"
 
@@ -45,6 +47,8 @@ bool terminated = false;
 // Kept by the library's callback: asking the window each frame would cost a
 // round trip to the X server.
 bool iconified = false;
+// The keys pressed since each was last asked for, by GLFW's key numbers.
+KeptPresses<GLFW_KEY_LAST + 1> presses;
 
 // A full-screen window changes the video mode, which GLFW restores only in
 // glfwTerminate: make sure that runs on every way out of the process.
@@ -61,6 +65,11 @@ void note_iconified(GLFWwindow* changed, int now_iconified)
 {
     iconified = now_iconified == GLFW_TRUE;
     restored = !iconified && glfwGetWindowMonitor(changed) != nullptr;
+}
+
+void note_key(GLFWwindow*, int key, int, int action, int)
+{
+    if (action == GLFW_PRESS) presses.note_press(key);
 }
 
 // A full-screen window that loses the focus to another window iconifies,
@@ -162,7 +171,8 @@ ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFig
     double last_full_screen_request = start;
     double wanted_since = start;
     ScreenFigures now = read_figures(monitor);
-    for (double time = start; time < deadline; time = glfwGetTime()) {
+    // A window that another program destroyed meanwhile settles no more.
+    for (double time = start; time < deadline && display_error() == DisplayError::none; time = glfwGetTime()) {
         if (!wanted(now)) {
             wanted_since = -1.0;
         } else if (wanted_since < 0.0) {
@@ -237,6 +247,12 @@ bool window_init()
 
 bool window_open(const WindowDesc& desc)
 {
+    // Before the window can switch the mode: the full screen below, and
+    // each restore of the iconified full-screen window.
+    note_screen_configuration();
+    // From the window's first request on: another program can destroy it
+    // as soon as it exists, while it is made, or while it settles.
+    handle_display_errors();
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
@@ -263,6 +279,9 @@ bool window_open(const WindowDesc& desc)
     focus_lost = false;
     glfwSetWindowIconifyCallback(window, note_iconified);
     glfwSetWindowFocusCallback(window, note_focus);
+    // Before the events of the settling below, which may carry the first keys.
+    presses.forget();
+    glfwSetKeyCallback(window, note_key);
     picture_width = desc.width;
     picture_height = desc.height;
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
@@ -280,6 +299,9 @@ bool window_open(const WindowDesc& desc)
         glfwFocusWindow(window);
     }
     glfwMakeContextCurrent(window);
+    // Again, for a window library that leaves Xlib's own in force after
+    // making the window and its context.
+    handle_display_errors();
     return true;
 }
 
@@ -323,7 +345,7 @@ void window_wait_events(double timeout)
 
 bool window_is_open()
 {
-    return window != nullptr && !glfwWindowShouldClose(window);
+    return window != nullptr && !glfwWindowShouldClose(window) && display_error() == DisplayError::none;
 }
 
 bool window_iconified()
@@ -339,7 +361,8 @@ int window_refresh_rate()
 
 int window_get_key(int key)
 {
-    return window != nullptr && glfwGetKey(window, key) == GLFW_PRESS ? 1 : 0;
+    if (window == nullptr) return 0;
+    return presses.ask(key, glfwGetKey(window, key) == GLFW_PRESS);
 }
 
 bool window_gamepad(int index, PadState& pad)
@@ -367,6 +390,7 @@ void window_terminate()
     window = nullptr;
     terminated = true;
     glfwTerminate();
+    note_screen_restored();
 }
 
 bool window_terminated()

@@ -88,13 +88,18 @@ void window_swap_buffers();
 // Processes events as they come, for at most `timeout` seconds (and the
 // settling of a restored full-screen window).
 void window_wait_events(double timeout);
-// False once the window has been asked to close (or was never opened).
+// False once the window has been asked to close (or was never opened), and
+// once the display has refused a request (display_loss.h): another program
+// destroyed the window, say.
 bool window_is_open();
 // True while the window is iconified (a full-screen window is when it loses the focus).
 bool window_iconified();
 // The refresh rate of the screen the window is on, in Hz; 0 when unknown.
 int window_refresh_rate();
-// 1 while the key is held, else 0.
+// 1 while the key is held, and also when it has been pressed since it was
+// last asked for, though released since: however short a press, one call
+// sees it. Each key has one reader (a tick, the loop's test of Escape), so
+// every press counts for the next one that asks.
 int window_get_key(int key);
 // The state of a connected gamepad that the library has a standard mapping
 // for; false when there is none at that index.

@@ -1,4 +1,4 @@
-// The X window manager's side of the full-screen window: its EWMH state, requests to show and size it.
+// The X window manager's side of the full-screen window: its EWMH state, requests to show it.
 #include "platform/window_manager.h"
 
 #define GLFW_INCLUDE_NONE

@@ -1,4 +1,4 @@
-// What the X window manager does with a full-screen window, which GLFW does not say, and requests to it.
+// What the X window manager does with a full-screen window, which GLFW does not say; requests.
 #pragma once
 
 // Windows has no such manager: there the window library makes the window

@@ -1,4 +1,4 @@
-// Encoding a recording into bytes in memory: the header, blocks of runs, the trailer, a game as it goes.
+// Encoding a recording in memory: the header, blocks of runs, the trailer, a game as it goes.
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Writing a recording: blocks appended as the game goes, the compact form at its end, nothing replaced.
+// Writing a recording: blocks appended as the game goes, the compact form at its end.
 #include "replay/writer.h"
 
 #include <cstdio>

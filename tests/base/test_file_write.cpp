@@ -1,4 +1,4 @@
-// Tests of the files the program makes: exclusive creation, whole writes, renames that replace nothing.
+// Tests of the files the program makes: exclusive creation, whole writes, no-replace renames.
 #include <gtest/gtest.h>
 
 #include <filesystem>

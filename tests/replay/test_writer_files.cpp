@@ -1,4 +1,4 @@
-// Tests of the writer among other files: names taken before or meanwhile, two games, failing writes.
+// Tests of the writer among other files: names taken before or meanwhile, two games, failures.
 #include <gtest/gtest.h>
 
 #include <filesystem>

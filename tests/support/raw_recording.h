@@ -1,4 +1,4 @@
-// Recordings built byte by byte from docs/replay-format.md, with a CRC-32 of their own, for the tests.
+// Recordings built byte by byte from docs/replay-format.md, with a CRC-32 of their own.
 #pragma once
 
 #include <algorithm>

@@ -102,9 +102,9 @@ protected:
     }
 
     // The game, its first frame on the screen, which it has switched.
-    ChildProcess start_switched()
+    ChildProcess start_switched(std::vector<EnvChange> env = {}, const GameCommand& command = game_under_test())
     {
-        ChildProcess game = start_game(source_dir);
+        ChildProcess game = start_game(source_dir, std::move(env), command);
         wait_for_first_frame(game, "first-frame");
         EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
         return game;
@@ -113,13 +113,22 @@ protected:
     std::optional<PrivateDisplay> display;
 };
 
-enum class Exit { escape, close, signal };
+enum class Exit {
+    escape,
+    close,
+    stop_request,  // a signal to the process the shell knows, caught by the game
+    crash,         // the game's own process dies of the signal, as in a crash
+    crash_sent,    // a crash signal sent to the process the shell knows, and passed on
+    destroy,       // another program destroys the window
+    disconnect,    // another program has the server close the game's connection
+};
 
 struct WayOut {
     const char* name;
     Exit kind;
     int signal_number;
     int status;
+    const char* err = ""; // the one line it ends with, if any
 };
 
 void PrintTo(const WayOut& way, std::ostream* out)
@@ -134,12 +143,18 @@ protected:
         switch (way.kind) {
         case Exit::escape: return end_with_escape(game);
         case Exit::close: EXPECT_EQ(request_close(window_name), 1); break;
-        case Exit::signal:
-            // A harness that started the game with the signal ignored would test nothing.
-            EXPECT_TRUE(catches(game.pid, way.signal_number))
-                << "no handler; ignored: " << process_status(game.pid, "SigIgn");
+        case Exit::stop_request:
+            // A harness that started the game with the signal ignored would
+            // test nothing; the watcher passes it on to the game.
+            for (pid_t pid : {game.pid, playing_process(game)})
+                EXPECT_TRUE(catches(pid, way.signal_number))
+                    << pid << ": no handler; ignored: " << process_status(pid, "SigIgn");
             kill(game.pid, way.signal_number);
             break;
+        case Exit::crash: kill(playing_process(game), way.signal_number); break;
+        case Exit::crash_sent: kill(game.pid, way.signal_number); break;
+        case Exit::destroy: run_tool({"xdotool", "search", "--name", window_name, "windowclose"}); break;
+        case Exit::disconnect: run_tool({"xdotool", "search", "--name", window_name, "windowkill"}); break;
         }
         return game.wait(exit_timeout);
     }
@@ -147,20 +162,97 @@ protected:
 
 TEST_P(WaysOut, PutTheScreenBackAndEndWithTheirStatus)
 {
-    ChildProcess game = start_switched();
+    leave_no_core_files();
+    ChildProcess game = start_switched({crashes_left_to_the_watcher()});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    expect_silent_end(take(GetParam(), game), GetParam().status);
+    ProcessOutcome outcome = take(GetParam(), game);
+    EXPECT_TRUE(outcome.exited_with(GetParam().status))
+        << "expected status " << GetParam().status << ": " << outcome.describe();
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, GetParam().err);
     EXPECT_EQ(screen_mode(), desktop_mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, WaysOut,
-                         testing::Values(WayOut{"Escape", Exit::escape, 0, 0},
-                                         WayOut{"WindowClosed", Exit::close, 0, 0},
-                                         WayOut{"SIGTERM", Exit::signal, SIGTERM, 128 + SIGTERM},
-                                         WayOut{"SIGINT", Exit::signal, SIGINT, 128 + SIGINT},
-                                         WayOut{"SIGHUP", Exit::signal, SIGHUP, 128 + SIGHUP},
-                                         WayOut{"SIGQUIT", Exit::signal, SIGQUIT, 128 + SIGQUIT}),
-                         [](const testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Each, WaysOut,
+    testing::Values(WayOut{"Escape", Exit::escape, 0, 0}, WayOut{"WindowClosed", Exit::close, 0, 0},
+                    WayOut{"SIGTERM", Exit::stop_request, SIGTERM, 128 + SIGTERM},
+                    WayOut{"SIGINT", Exit::stop_request, SIGINT, 128 + SIGINT},
+                    WayOut{"SIGHUP", Exit::stop_request, SIGHUP, 128 + SIGHUP},
+                    WayOut{"SIGQUIT", Exit::stop_request, SIGQUIT, 128 + SIGQUIT},
+                    WayOut{"SIGUSR1", Exit::stop_request, SIGUSR1, 128 + SIGUSR1},
+                    WayOut{"SIGUSR2", Exit::stop_request, SIGUSR2, 128 + SIGUSR2},
+                    WayOut{"SIGALRM", Exit::stop_request, SIGALRM, 128 + SIGALRM},
+                    WayOut{"SIGVTALRM", Exit::stop_request, SIGVTALRM, 128 + SIGVTALRM},
+                    WayOut{"SIGPROF", Exit::stop_request, SIGPROF, 128 + SIGPROF},
+                    WayOut{"SIGXCPU", Exit::stop_request, SIGXCPU, 128 + SIGXCPU},
+                    WayOut{"SIGPWR", Exit::stop_request, SIGPWR, 128 + SIGPWR},
+                    WayOut{"CrashedWithSIGSEGV", Exit::crash, SIGSEGV, 128 + SIGSEGV,
+                           "The game died of signal 11 (Segmentation fault).\n"},
+                    WayOut{"SentSIGABRT", Exit::crash_sent, SIGABRT, 128 + SIGABRT,
+                           "The game died of signal 6 (Aborted).\n"},
+                    WayOut{"WindowDestroyed", Exit::destroy, 0, 1,
+                           "The game's window was closed by another program.\n"},
+                    WayOut{"ConnectionClosed", Exit::disconnect, 0, 1, "Lost the connection to the display.\n"}),
+    [](const testing::TestParamInfo<WayOut>& info) { return info.param.name; });
+
+// The signals the table leaves out: the game's process and its watcher
+// catch every one whose default action would end the game, and both ignore
+// SIGXFSZ (a recording past the file-size limit, tested below).
+TEST(Signals, EveryOneThatWouldEndTheGameIsCaughtAndSIGXFSZIsIgnored)
+{
+    if (!runs_natively()) GTEST_SKIP() << "POSIX signals under the native game only";
+    ChildProcess game = start_game(source_dir);
+    wait_for_first_frame(game, "first-frame");
+    std::vector<int> stop_requests = {SIGIO, SIGSTKFLT};
+    for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) stop_requests.push_back(real_time);
+    for (pid_t pid : {game.pid, playing_process(game)}) {
+        for (int signal_number : stop_requests) EXPECT_TRUE(catches(pid, signal_number)) << pid << ": " << signal_number;
+        unsigned long long ignored = std::stoull(process_status(pid, "SigIgn"), nullptr, 16);
+        EXPECT_NE(ignored >> (SIGXFSZ - 1) & 1, 0u) << pid;
+    }
+    kill(game.pid, SIGRTMIN + 1);
+    expect_silent_end(game.wait(exit_timeout), 128 + SIGRTMIN + 1);
+}
+
+// Another program destroys the window: the game ends as on a close request,
+// and completes its recording.
+TEST_F(SwitchingScreen, ADestroyedWindowEndsTheGameItsNormalWayWithTheRecordingComplete)
+{
+    std::filesystem::path file = artifact_path(".sfr");
+    std::filesystem::remove(file);
+    ChildProcess game = start_switched({}, game_with({"--record", file.string()}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    run_tool({"xdotool", "search", "--name", window_name, "windowclose"});
+    ProcessOutcome outcome = game.wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.err, "The game's window was closed by another program.\n");
+    EXPECT_EQ(screen_mode(), desktop_mode);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".partial"));
+    GameCommand verifier = native_game();
+    verifier.arguments = {"--verify", file.string()};
+    ProcessOutcome verified = start_game(source_dir, {}, verifier).wait(exit_timeout);
+    EXPECT_TRUE(verified.exited_with(0)) << verified.describe();
+    EXPECT_NE(verified.out.find("equals the recorded digest"), std::string::npos) << verified.out;
+}
+
+// A file-size limit (ulimit -f) that leaves no room for a recording: the
+// write fails and the game says so, as for a full disk, instead of dying of
+// SIGXFSZ, whose default action the game was started with. Its standard
+// error goes through a pipe, which the limit does not stop.
+TEST(Signals, AFileSizeLimitFailsTheRecordingsWriteInsteadOfEndingTheGame)
+{
+    if (!runs_natively()) GTEST_SKIP() << "POSIX file-size limits under the native game only";
+    std::filesystem::path file = artifact_path(".sfr");
+    std::filesystem::remove(file);
+    std::filesystem::remove(file.string() + ".partial");
+    GameCommand limited{{"bash", "-c", "set -o pipefail; prlimit --fsize=0 -- \"$@\" 2>&1 >/dev/null | cat >&2", "bash"},
+                        game_under_test().executable,
+                        {"--record", file.string()}};
+    ProcessOutcome outcome = start_game(source_dir, {}, limited).wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.err, file.string() + ".partial: cannot be written: File too large\n");
+}
 
 TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
 {
@@ -193,9 +285,10 @@ TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutT
     ChildProcess game = start_switched();
     ASSERT_EQ(set_iconic(window_name, true), 1);
     ASSERT_TRUE(wait_for_mode(desktop_mode)) << "iconified, the game keeps the screen switched";
-    double cpu_before = cpu_seconds(game.pid);
+    pid_t playing = playing_process(game);
+    double cpu_before = cpu_seconds(playing);
     std::this_thread::sleep_for(settle);
-    double iconified_cpu = cpu_seconds(game.pid) - cpu_before;
+    double iconified_cpu = cpu_seconds(playing) - cpu_before;
     // Drawing at any rate costs far more: a frame is some milliseconds.
     EXPECT_LT(iconified_cpu, 0.1 * std::chrono::duration<double>(settle).count())
         << "the iconified game used " << iconified_cpu << " s of CPU time";
@@ -259,10 +352,13 @@ TEST(StandardStreams, ClosedOnesAreTheNullDeviceAndTheGameRunsAsEver)
     if (!runs_natively()) GTEST_SKIP() << "POSIX descriptors under the native game only";
     ChildProcess game = start_with_closed("<&- >&- 2>&-");
     wait_for_first_frame(game, "first-frame");
-    for (int fd = 0; fd <= 2; ++fd) {
-        std::filesystem::path link = "/proc/" + std::to_string(game.pid) + "/fd/" + std::to_string(fd);
-        std::error_code error;
-        EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << "descriptor " << fd;
+    // The watcher's streams are the game's: it may write the last line.
+    for (pid_t pid : {game.pid, playing_process(game, native_game())}) {
+        for (int fd = 0; fd <= 2; ++fd) {
+            std::filesystem::path link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << pid << ": descriptor " << fd;
+        }
     }
     expect_clean_exit(end_with_escape(game));
 }
@@ -356,9 +452,10 @@ TEST(FramePacing, NoMoreFramesThanTheDisplayShows)
     ChildProcess game = start_game(source_dir);
     wait_for_first_frame(game, "first-frame");
     std::this_thread::sleep_for(settle);
-    double cpu_before = cpu_seconds(game.pid);
+    pid_t playing = playing_process(game);
+    double cpu_before = cpu_seconds(playing);
     std::this_thread::sleep_for(settle);
-    double cpu_per_second = (cpu_seconds(game.pid) - cpu_before) / std::chrono::duration<double>(settle).count();
+    double cpu_per_second = (cpu_seconds(playing) - cpu_before) / std::chrono::duration<double>(settle).count();
     Screenshot paced = take_screenshot("paced");
     std::optional<double> fps = read_hud_value(paced, "FPS:");
     ASSERT_TRUE(fps) << "HUD: \"" << read_hud_line(paced, "FPS:") << "\"";

@@ -1,11 +1,11 @@
-// The X server killed all through the game's start-up and first frames: an end, never a hang.
+// The X server killed all through the game's start-up and first frames: never a hang or a crash.
 // The X server killed at points all through the game's start-up and first frames: the game must
-// end every time, never hang, with the one line of a lost connection (or, when the server went
+// end every time, never hang and never crash (the GL driver's crash inside the window's creation
+// is its watcher's to report), with the one line of a lost connection (or, when the server went
 // before the game reached it, the start-up failure).
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -71,21 +71,21 @@ int rounds()
 TEST(DisplayLoss, TheServerKilledDuringStartUpNeverHangsTheGame)
 {
     if (!game_under_test().is_this_build()) GTEST_SKIP() << "Xlib's I/O errors under the native game only";
-    // A crash in the driver must not leave a core file in the source folder.
-    rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
+    leave_no_core_files();
     std::map<std::pair<int, Outcome>, int> counts;
     for (int round = 0; round < rounds(); ++round) {
         for (int point = 0; point < kill_points; ++point) {
             PrivateDisplay display(640, 480);
             ASSERT_TRUE(display.started());
-            ChildProcess game = start_game(source_dir);
+            ChildProcess game = start_game(source_dir, {crashes_left_to_the_watcher()});
             std::this_thread::sleep_for(kill_step * point);
             display.server.kill_and_reap();
             ProcessOutcome outcome = game.wait(end_bound);
             Outcome kind = classify(outcome);
             ++counts[{point, kind}];
             EXPECT_NE(kind, Outcome::hang) << "killed after " << point * kill_step.count() << " ms";
+            EXPECT_NE(kind, Outcome::driver_crash)
+                << "killed after " << point * kill_step.count() << " ms: " << outcome.describe();
             EXPECT_NE(kind, Outcome::other)
                 << "killed after " << point * kill_step.count() << " ms: " << outcome.describe();
         }

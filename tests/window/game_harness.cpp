@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <stb_image.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -242,6 +243,30 @@ void expect_clean_exit(const ProcessOutcome& outcome)
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
+}
+
+pid_t playing_process(ChildProcess& game, const GameCommand& command)
+{
+    if (!command.is_this_build()) return game.pid;
+    const std::string task = "/proc/" + std::to_string(game.pid) + "/task/" + std::to_string(game.pid);
+    std::istringstream children(read_file(task + "/children"));
+    pid_t child = -1;
+    children >> child;
+    EXPECT_GT(child, 0) << "the game's watcher " << game.pid << " has no child";
+    return child;
+}
+
+EnvChange crashes_left_to_the_watcher()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS", std::string(options != nullptr ? options : "") +
+                                ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"};
+}
+
+void leave_no_core_files()
+{
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
 }
 
 ProcessOutcome run_tool(std::vector<std::string> argv)

@@ -93,6 +93,20 @@ pid_t marked_process(const std::string& entry, const std::string& file_name);
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
 void expect_clean_exit(const ProcessOutcome& outcome);
 
+// The process that plays the game started as `game`: this build's game on X
+// plays in the one child of its crash watcher (platform/crash_watcher.h),
+// the process started; any other game in the process started.
+pid_t playing_process(ChildProcess& game, const GameCommand& command = game_under_test());
+
+// For a game that is to crash: the sanitizer build's own handlers would
+// report the crash and end the game with status 1, before its watcher could
+// see what ended it. The crash is left to the watcher, as in the game that
+// players run.
+EnvChange crashes_left_to_the_watcher();
+
+// A crash of a game started from now on leaves no core file in its working folder.
+void leave_no_core_files();
+
 // Runs an X tool (xdotool, import) and fails the test when it does not succeed.
 ProcessOutcome run_tool(std::vector<std::string> argv);
 

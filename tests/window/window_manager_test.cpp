@@ -1,6 +1,4 @@
 // The game under each window manager: the full screen, the keys, the ways out, the fallback.
-// The game under the window managers players run, each on a 1920 x 1080 screen of its own: the full
-// screen switches and has the keys, every way out gives the screen back, and the fallback covers it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -53,6 +51,25 @@ const Desktop xfwm4{"xfwm4", {"dbus-run-session", "xfwm4", "--compositor=off"}};
 const Desktop icewm{"icewm", {"icewm"}};
 const Desktop fluxbox{"fluxbox", {"fluxbox"}, {fluxbox_init, fluxbox_overlay}};
 
+// Runs an X tool again and again while the process runs, until it succeeds
+// (true) or start_timeout has passed.
+bool until_tool_succeeds(ChildProcess& process, std::vector<std::string> argv, std::chrono::milliseconds pause)
+{
+    const std::string name = argv.front();
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (process.running() && std::chrono::steady_clock::now() < deadline) {
+        ProcessOutcome outcome = run({.argv = argv,
+                                      .working_dir = {},
+                                      .env = {},
+                                      .out_path = artifact_path("." + name + ".stdout"),
+                                      .err_path = artifact_path("." + name + ".stderr")},
+                                     tool_timeout);
+        if (outcome.exited_with(0)) return true;
+        std::this_thread::sleep_for(pause);
+    }
+    return false;
+}
+
 // What runs on the display in DISPLAY as the user's window manager, with
 // everything it starts, in a session of its own, killed with it; its
 // settings and whatever it writes are in a home folder of its own.
@@ -92,18 +109,7 @@ public:
     bool wait_until_managing()
     {
         if (process.pid <= 0) return true;
-        auto deadline = std::chrono::steady_clock::now() + start_timeout;
-        while (process.running() && std::chrono::steady_clock::now() < deadline) {
-            ProcessOutcome query = run({.argv = {"wmctrl", "-m"},
-                                        .working_dir = {},
-                                        .env = {},
-                                        .out_path = artifact_path(".wmctrl.stdout"),
-                                        .err_path = artifact_path(".wmctrl.stderr")},
-                                       tool_timeout);
-            if (query.exited_with(0)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return until_tool_succeeds(process, {"wmctrl", "-m"}, std::chrono::milliseconds(50));
     }
 
 private:
@@ -308,21 +314,49 @@ TEST_P(MinimisingDesktop, TheGameShowsItsWindowAllTheSame)
 
 INSTANTIATE_TEST_SUITE_P(StartingMinimised, MinimisingDesktop, testing::Values(minimising_fluxbox), desktop_name);
 
-// A window manager that never maps the window: the game cannot be seen, so
-// it says so and ends, the screen put back.
-TEST(HidingManager, TheGameSaysItsWindowCannotBeShownAndGivesTheScreenBack)
+// A window manager that never maps the window, on a 1920 x 1080 screen
+// that can switch to 640 x 480.
+class HidingManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!runs_natively()) GTEST_SKIP() << wine_reason;
+        display.emplace(1920, 1080);
+        ASSERT_TRUE(display->started());
+        add_switchable_mode();
+        manager.emplace();
+        ASSERT_TRUE(manager->started());
+    }
+
+    // The game ended with status 1 and this one line, the screen put back.
+    static void expect_ended_saying(const ProcessOutcome& outcome, const std::string& line)
+    {
+        EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, line);
+        EXPECT_EQ(screen_mode(), desktop_mode);
+    }
+
+    std::optional<PrivateDisplay> display;
+    std::optional<HidingWindowManager> manager;
+};
+
+// The game cannot be seen, so it says so and ends.
+TEST_F(HidingManager, TheGameSaysItsWindowCannotBeShownAndGivesTheScreenBack)
 {
-    if (!runs_natively()) GTEST_SKIP() << wine_reason;
-    PrivateDisplay display(1920, 1080);
-    ASSERT_TRUE(display.started());
-    add_switchable_mode();
-    HidingWindowManager manager;
-    ASSERT_TRUE(manager.started());
-    ProcessOutcome outcome = start_game(source_dir).wait(exit_timeout);
-    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "The game's window could not be shown.\n");
-    EXPECT_EQ(screen_mode(), desktop_mode);
+    expect_ended_saying(start_game(source_dir).wait(exit_timeout), "The game's window could not be shown.\n");
+}
+
+// Another program destroys the window, as soon as it exists, while the game
+// still waits for it to show: the game ends as when its window is destroyed
+// in play.
+TEST_F(HidingManager, AWindowDestroyedBeforeItShowsEndsTheGameItsNormalWay)
+{
+    ChildProcess game = start_game(source_dir);
+    EXPECT_TRUE(until_tool_succeeds(game, {"xdotool", "search", "--name", "^" + window_name + "$", "windowclose"},
+                                    std::chrono::milliseconds(10)))
+        << "no window to destroy";
+    expect_ended_saying(game.wait(exit_timeout), "The game's window was closed by another program.\n");
 }
 
 } // namespace

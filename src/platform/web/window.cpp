@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/kept_presses.h"
 #include "platform/pad_state.h"
 #include "platform/web/page.h"
 
@@ -34,7 +35,10 @@ struct GameKey {
 };
 constexpr GameKey game_keys[] = {{"KeyX", KEY_X},          {"Escape", KEY_ESCAPE},   {"ArrowRight", KEY_RIGHT},
                                  {"ArrowLeft", KEY_LEFT}, {"ArrowDown", KEY_DOWN}, {"ArrowUp", KEY_UP}};
-bool held[std::size(game_keys)] = {};
+constexpr int game_key_count = static_cast<int>(std::size(game_keys));
+// By the key's place in game_keys.
+bool held[game_key_count] = {};
+KeptPresses<game_key_count> presses;
 
 // The gamepad's buttons in the window layer's order (PadState), as the
 // browser's standard mapping numbers them: A, B, X, Y, the bumpers, back,
@@ -52,9 +56,10 @@ constexpr int standard_right_trigger = 7;
 
 EM_BOOL key_changed(int event_type, const EmscriptenKeyboardEvent* event, void*)
 {
-    for (std::size_t i = 0; i < std::size(game_keys); ++i) {
+    for (int i = 0; i < game_key_count; ++i) {
         if (std::strcmp(event->code, game_keys[i].code) != 0) continue;
         held[i] = event_type == EMSCRIPTEN_EVENT_KEYDOWN;
+        if (held[i]) presses.note_press(i);
         // Taken by the game: the arrows do not scroll the page.
         return EM_TRUE;
     }
@@ -196,8 +201,8 @@ int window_refresh_rate()
 
 int window_get_key(int key)
 {
-    for (std::size_t i = 0; i < std::size(game_keys); ++i)
-        if (game_keys[i].key == key) return held[i] ? 1 : 0;
+    for (int i = 0; i < game_key_count; ++i)
+        if (game_keys[i].key == key) return presses.ask(i, held[i]);
     return 0;
 }
 
