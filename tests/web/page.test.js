@@ -34,6 +34,8 @@ const bulletPixels = 13 * 3;
 // each frame.
 const holdMs = 500;
 const startTimeoutMs = 60000;
+// After a tap, time for a few frames to show what its tick did.
+const tapSettleMs = 100;
 
 // Where two pictures of the same game at about the same moment may differ:
 // the turning ships are a few frames apart, the HUD's numbers are the two
@@ -87,6 +89,14 @@ function hudLineStart(picture, line) {
   for (let x = hud.left; x < hud.right; x += 8)
     if (picture.count(new Box(x, line * 8, x + 8, line * 8 + 8), white) >= 10) return x;
   return hud.right;
+}
+
+// The key down and up again within one task of the page: no frame runs
+// between, so no tick sees the key held.
+function tap(page, code) {
+  return page.evaluate((tapped) => {
+    for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { code: tapped, bubbles: true }));
+  }, code);
 }
 
 async function nextRunEnd(page, timeoutMs) {
@@ -262,6 +272,29 @@ describe('the page', () => {
     await page.waitForFunction(() => document.getElementById('status').className === 'error');
     assert.equal(`${await browser.status(page)}\n`, native.stderr.replace(bad, 'flipped.sfr'));
     assert.equal(await page.evaluate(() => window.shieldfall.running), true);
+  });
+
+  test('keeps taps shorter than a frame: each fires, turns or ends the game for a tick', async () => {
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
+    const beforeFire = await browser.picture(page);
+    await tap(page, 'KeyX');
+    await sleep(tapSettleMs);
+    const fired = await browser.picture(page);
+    save(fired, 'page-tapped-fire');
+    assert.ok(newlyLit(beforeFire, fired, bulletLane) >= bulletPixels, 'no bullet along the heading');
+    // The bullet flies out of the ship's box meanwhile.
+    await sleep(holdMs);
+    const beforeTurn = await browser.picture(page);
+    await tap(page, 'ArrowLeft');
+    await sleep(tapSettleMs);
+    const turned = await browser.picture(page);
+    assert.ok(turned.count(centre, (x, y) => beforeTurn.difference(turned, x, y) > 0) > 0, 'the ship did not turn');
+    await tap(page, 'Escape');
+    assert.equal(await nextRunEnd(page, startTimeoutMs), 'The game has ended: save its recording, or start a new game.');
+    const tapped = path.join(setup.screenshots, 'page-tapped-game.sfr');
+    await browser.saveRecording(page, tapped);
+    assert.equal(setup.nativeVerdict(tapped).verdict, 'equals the recorded digest');
   });
 
   test('starts a new game, ends it on Escape and saves the whole of it', async () => {
