@@ -25,5 +25,7 @@ struct GlLoadResult {
     bool complete() const { return found_get_string && missing == 0; }
 };
 
-// Looks every entry point up and stores each answer, found or not.
+// Looks every entry point up and stores each answer, found or not. In a
+// browser the table is WebGL's, filled whole without a lookup
+// (platform/web/webgl_table.cpp).
 GlLoadResult load_gl_functions();
