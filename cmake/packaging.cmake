@@ -25,47 +25,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE licence_copyright REGEX "^Copyright" LIMIT_COUNT 1)
 
-# The third-party code the executables carry, one file each in
-# packaging/notices/: fields (Name, Copyright, License, Comment, and Files
-# for Debian's copyright file), a blank line, then the licence text.
-set(linux_notices xxhash stb_image)
-set(windows_notices xxhash stb_image glfw zlib winpthreads mingw-w64 gcc-runtime)
-
-# notice_field(OUT TEXT FIELD): the value of one field of a notice file.
-function(notice_field out text field)
-  string(REGEX MATCH "(^|\n)${field}: ([^\n]*)" match "${text}")
-  set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
-endfunction()
-
-# notice_licence(OUT TEXT): the licence text after the fields.
-function(notice_licence out text)
-  string(FIND "${text}" "\n\n" end_of_fields)
-  math(EXPR start "${end_of_fields} + 2")
-  string(SUBSTRING "${text}" ${start} -1 licence)
-  string(STRIP "${licence}" licence)
-  set(${out} "${licence}" PARENT_SCOPE)
-endfunction()
-
-# THIRD-PARTY-NOTICES.txt for the notices named: each library, what it does
-# in the game, its copyright and its licence text.
-function(write_notices out)
-  set(text "shieldfall is under the MIT licence (LICENSE). Its executable carries code of\n")
-  string(APPEND text "the projects below, each under its own licence, which asks that this notice\n")
-  string(APPEND text "go with it.\n")
-  foreach(notice IN LISTS ARGN)
-    file(READ ${CMAKE_SOURCE_DIR}/packaging/notices/${notice}.txt notice_text)
-    notice_field(name "${notice_text}" Name)
-    notice_field(copyright "${notice_text}" Copyright)
-    notice_field(licence_name "${notice_text}" License)
-    notice_field(comment "${notice_text}" Comment)
-    notice_licence(licence "${notice_text}")
-    string(LENGTH "${name}" name_length)
-    string(REPEAT "-" ${name_length} underline)
-    string(APPEND text "\n\n${name}\n${underline}\n\n${comment}\n\n"
-                       "Copyright ${copyright}\nLicence: ${licence_name}\n\n${licence}\n")
-  endforeach()
-  file(WRITE ${out} "${text}")
-endfunction()
+include(cmake/notices.cmake)
 
 # A licence text as a field of Debian's copyright file: each line indented
 # by a space, each empty line a lone dot.

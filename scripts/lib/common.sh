@@ -37,6 +37,11 @@ fail() {
     exit 1
 }
 
+# The project's version, as CMakeLists.txt gives it.
+project_version() {
+    sed -n 's/^project(shieldfall VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt"
+}
+
 # Parallel build and test jobs: SHIELDFALL_JOBS, or one a core.
 build_jobs() {
     echo "${SHIELDFALL_JOBS:-$(nproc)}"

@@ -229,6 +229,13 @@ std::error_code rename_without_replacing(const std::string& from, const std::str
 {
     if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos)
         return std::make_error_code(std::errc::invalid_argument);
+#ifdef __EMSCRIPTEN__
+    // A page's files are its memory, which knows neither RENAME_NOREPLACE
+    // nor a second link, and no other program or thread makes a name there
+    // between the look and the rename. (The node build only reads files.)
+    if (name_is_taken(to)) return std::make_error_code(std::errc::file_exists);
+    if (rename(from.c_str(), to.c_str()) != 0) return last_error();
+#else
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         // File systems without RENAME_NOREPLACE: a second link, which fails
         // on an existing name, then the first name goes.
@@ -236,6 +243,7 @@ std::error_code rename_without_replacing(const std::string& from, const std::str
         if (link(from.c_str(), to.c_str()) != 0) return last_error();
         if (unlink(from.c_str()) != 0) return last_error();
     }
+#endif
     sync_folder(folder_of(to));
     return {};
 }

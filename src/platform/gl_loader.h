@@ -26,5 +26,7 @@ struct GlLoadResult {
 };
 
 // Looks every entry point up and stores each answer, found or not; the
-// framebuffer objects' calls last, which count as missing for no one.
+// framebuffer objects' calls last, which count as missing for no one. In a
+// browser the table is WebGL's, filled whole without a lookup
+// (platform/web/webgl_table.cpp).
 GlLoadResult load_gl_functions();

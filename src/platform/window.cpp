@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
-#include <utility>
 #include <vector>
 
 #include "base/check.h"
 #include "platform/crash_watcher.h"
 #include "platform/display_loss.h"
+#include "platform/kept_presses.h"
 #include "platform/pad_state.h"
 #include "platform/window_manager.h"
 
@@ -47,10 +47,8 @@ bool terminated = false;
 // Kept by the library's callback: asking the window each frame would cost a
 // round trip to the X server.
 bool iconified = false;
-// The keys pressed since each was last asked for. Events are handled during
-// the swap and the wait for the next frame, so a key pressed and released
-// within one of them would never be seen held.
-bool pressed_since_asked[GLFW_KEY_LAST + 1] = {};
+// The keys pressed since each was last asked for, by GLFW's key numbers.
+KeptPresses<GLFW_KEY_LAST + 1> presses;
 
 // A full-screen window changes the video mode, which GLFW restores only in
 // glfwTerminate: make sure that runs on every way out of the process.
@@ -77,7 +75,7 @@ bool switch_asked = false;
 void note_key(GLFWwindow*, int key, int, int action, int mods)
 {
     if (action != GLFW_PRESS) return;
-    if (key >= 0 && key <= GLFW_KEY_LAST) pressed_since_asked[key] = true;
+    presses.note_press(key);
     if (key == GLFW_KEY_F11 || (key == GLFW_KEY_ENTER && (mods & GLFW_MOD_ALT) != 0)) switch_asked = true;
 }
 
@@ -419,7 +417,7 @@ bool window_open(const WindowDesc& desc)
     glfwSetWindowFocusCallback(window, note_focus);
     glfwSetFramebufferSizeCallback(window, note_framebuffer_size);
     // Before the events of the settling below, which may carry the first keys.
-    std::fill(std::begin(pressed_since_asked), std::end(pressed_since_asked), false);
+    presses.forget();
     switch_asked = false;
     glfwSetKeyCallback(window, note_key);
     picture = {desc.width, desc.height};
@@ -506,8 +504,7 @@ int window_refresh_rate()
 int window_get_key(int key)
 {
     if (window == nullptr) return 0;
-    bool pressed = std::exchange(pressed_since_asked[key], false);
-    return pressed || glfwGetKey(window, key) == GLFW_PRESS ? 1 : 0;
+    return presses.ask(key, glfwGetKey(window, key) == GLFW_PRESS);
 }
 
 bool window_gamepad(int index, PadState& pad)

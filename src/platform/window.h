@@ -1,7 +1,8 @@
 // The window library as the game uses it: one window with its GL context, polled keys and a clock.
 #pragma once
 
-// A thin layer over GLFW 3.
+// A thin layer over GLFW 3; in a browser, over the page's canvas and events
+// (platform/web/window.cpp).
 
 // Errors: a call of the platform layer that can fail returns false (or, when
 // it looks something up, an empty std::optional; the GL loader counts what it

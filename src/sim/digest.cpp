@@ -1,12 +1,12 @@
 // Serialising the world canonically and hashing the bytes as they come.
 #include "sim/digest.h"
 
-#include <bit>
 #include <cstring>
 
 #define XXH_STATIC_LINKING_ONLY  // the hash state on the stack
 #include <xxhash.h>
 
+#include "base/bit_cast.h"
 #include "base/check.h"
 #include "sim/world.h"
 
@@ -40,7 +40,7 @@ struct DigestWriter {
         for (int i = 0; i < 4; ++i) buffer[used++] = static_cast<unsigned char>(v >> (8 * i));
     }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+    void f32(float v) { u32(bit_cast<std::uint32_t>(v)); }
     void pos(FixedPos p)
     {
         i32(p.x);

@@ -1,8 +1,9 @@
 // Correctly rounded float cosine and sine from IEEE + - * / alone: the same bits on every platform.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+
+#include "base/bit_cast.h"
 
 // cosine(x) and sine(x) are the exact cosine and sine of the float x rounded
 // to the nearest float, for every finite x; NaN for infinities and NaN. They
@@ -83,10 +84,10 @@ struct DoubleDouble {
     constexpr float to_float() const
     {
         if (lo == 0.0) return static_cast<float>(hi);
-        auto bits = std::bit_cast<std::uint64_t>(hi);
+        auto bits = bit_cast<std::uint64_t>(hi);
         // lo of the other sign: the exact sum lies below |hi|.
         if ((lo < 0.0) != (hi < 0.0)) --bits;
-        return static_cast<float>(std::bit_cast<double>(bits | 1u));
+        return static_cast<float>(bit_cast<double>(bits | 1u));
     }
 };
 
@@ -107,7 +108,7 @@ inline constexpr std::uint32_t two_over_pi_bits[9] = {
 // holding bit e - 1 leave at least 159 bits after the quadrant's point.
 constexpr QuarterTurns reduce_quarter_turns(float x)
 {
-    auto bits = std::bit_cast<std::uint32_t>(x);
+    auto bits = bit_cast<std::uint32_t>(x);
     std::uint64_t m = (bits & 0x7fffffu) | 0x800000u;  // x >= pi/4 is normal
     int e = static_cast<int>(bits >> 23) - 150;
     int first = e - 2 > 0 ? (e - 2) / 32 : 0;
@@ -147,7 +148,7 @@ constexpr QuarterTurns reduce_quarter_turns(float x)
     // exact in double once scaled by its power of two.
     DoubleDouble f;
     for (int i = 0; i <= point / 32; ++i) {
-        double scale = std::bit_cast<double>(std::uint64_t(1023 + 32 * i - point) << 52);
+        double scale = bit_cast<double>(std::uint64_t(1023 + 32 * i - point) << 52);
         f = f + DoubleDouble{p[i] * scale, 0.0};
     }
     constexpr DoubleDouble half_pi{0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
@@ -195,8 +196,8 @@ constexpr DoubleDouble cosine_or_sine(float x, bool want_sine)
 // |x| and whether x carries the sign bit (-0 included); false for NaN and infinities.
 constexpr bool split_sign(float x, float& magnitude, bool& negative)
 {
-    auto bits = std::bit_cast<std::uint32_t>(x);
-    magnitude = std::bit_cast<float>(bits & 0x7fffffffu);
+    auto bits = bit_cast<std::uint32_t>(x);
+    magnitude = bit_cast<float>(bits & 0x7fffffffu);
     negative = (bits >> 31) != 0;
     return (bits & 0x7f800000u) != 0x7f800000u;
 }

@@ -52,8 +52,14 @@ constexpr int sse2_words_in_flight = 6;
 bool star_lanes_supported(StarLanes lanes)
 {
     if (lanes == StarLanes::sse2) return true;
+#ifdef __wasm__
+    // WebAssembly's 128-bit vectors carry the SSE2 lanes (emscripten's
+    // emmintrin.h); it has no wider ones.
+    return false;
+#else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+#endif
 }
 
 StarLanes fastest_star_lanes()

@@ -1,0 +1,495 @@
+// The page in headless Chromium: the desktop's picture, keys, recordings, the canvas, gamepads.
+'use strict';
+
+const { after, before, describe, test } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setTimeout: sleep } = require('node:timers/promises');
+
+const browser = require('./support/browser');
+const desktop = require('./support/desktop');
+const { Box, Mask, Picture } = require('./support/pictures');
+const { serve } = require('./support/server');
+const setup = require('./support/setup');
+
+// The desktop's pictures are taken this long after its first frame, and the
+// page's at the middle one's time after its own: whatever moves between the
+// desktop's first and last (the turning ships, widened by a margin) is
+// compared within a tolerance, the rest pixel for pixel.
+const desktopEarlyMs = 1000;
+const comparedAtMs = 2000;
+const desktopLateMs = 3000;
+const movingMargin = 8;
+// The HUD's four lines of frame statistics, whose numbers differ.
+const hud = new Box(480, 0, 640, 32);
+// The 64 x 64 pixels around the player's ship.
+const centre = new Box(288, 208, 352, 272);
+// Bullets fired along the start heading (1, 0) fly right from the centre,
+// each a streak of 13 x 3 pixels.
+const bulletLane = new Box(340, 236, 640, 245);
+const bulletPixels = 13 * 3;
+// A key is held for several frames: the page sees the keys as they are at
+// each frame.
+const holdMs = 500;
+const startTimeoutMs = 60000;
+// After a tap, time for a few frames to show what its tick did.
+const tapSettleMs = 100;
+
+// Where two pictures of the same game at about the same moment may differ:
+// the turning ships are a few frames apart, the HUD's numbers are the two
+// clocks'. The tolerances are wide enough for that and far too narrow for
+// a picture drawn another way (shifted, scaled, its colours or its blending
+// different).
+const tolerance = {
+  // The share of the moving pixels that differ by more than a quarter of a
+  // channel's range.
+  movingFarOff: 0.05,
+  // The lit pixels of the turning ships, and of the HUD, against the desktop's.
+  litRatio: 0.2,
+};
+
+function save(picture, name) {
+  fs.writeFileSync(path.join(setup.screenshots, `${name}.png`), picture.png());
+}
+
+function within(value, expected, ratio) {
+  return Math.abs(value - expected) <= ratio * expected;
+}
+
+// The desktop's game under Xvfb, three times: its pixels that stand still
+// between the first and the last are the ones compared exactly.
+async function desktopPictures() {
+  fs.mkdirSync(setup.screenshots, { recursive: true });
+  const game = desktop.startGame(setup.nativeGame, setup.repo);
+  save(await desktop.firstFrame(game, startTimeoutMs), 'desktop-first-frame');
+  const first = Date.now();
+  const pictures = {};
+  for (const [name, ms] of [['early', desktopEarlyMs], ['compared', comparedAtMs], ['late', desktopLateMs]]) {
+    await sleep(first + ms - Date.now());
+    pictures[name] = desktop.screenshot();
+  }
+  assert.equal(await desktop.endWithEscape(game, startTimeoutMs), 0, game.output);
+  for (const [name, picture] of Object.entries(pictures)) save(picture, `desktop-${name}`);
+  return pictures;
+}
+
+// Pixels lit in `after` that are black in `before`, within the box.
+function newlyLit(before, after, box) {
+  return after.count(box, (x, y) => after.lit(x, y) && !before.lit(x, y));
+}
+
+// The HUD line's first glyph's column. The lines are right-aligned on the
+// 8-pixel cells of the font, so a longer number starts further left. A
+// glyph is white; so are the middles of some stars, which have fewer pixels
+// than any letter of the HUD.
+function hudLineStart(picture, line) {
+  const white = (x, y) => picture.at(x, y).every((v) => v === 255);
+  for (let x = hud.left; x < hud.right; x += 8)
+    if (picture.count(new Box(x, line * 8, x + 8, line * 8 + 8), white) >= 10) return x;
+  return hud.right;
+}
+
+// The key down and up again within one task of the page: no frame runs
+// between, so no tick sees the key held.
+function tap(page, code) {
+  return page.evaluate((tapped) => {
+    for (const type of ['keydown', 'keyup']) window.dispatchEvent(new KeyboardEvent(type, { code: tapped, bubbles: true }));
+  }, code);
+}
+
+async function nextRunEnd(page, timeoutMs) {
+  await page.waitForFunction(() => !window.shieldfall.running, { timeout: timeoutMs });
+  return browser.status(page);
+}
+
+// The site served, Chromium, and the page open in it with its first frame
+// drawn, for the tests of one describe block; closed after them.
+function servedPage(options = {}) {
+  const opened = {};
+  before(async () => {
+    opened.server = await serve(setup.site);
+    opened.chromium = await browser.launch();
+    opened.page = await browser.openPage(opened.chromium, opened.server.url, options);
+    await browser.firstFrame(opened.page, startTimeoutMs);
+  });
+  after(async () => {
+    await opened.chromium?.close();
+    opened.server?.closeAllConnections();
+    opened.server?.close();
+  });
+  return opened;
+}
+
+describe('the page', () => {
+  let native;
+  let saved;
+  // Before the page opens: the page's picture is taken as long after its
+  // first frame as the desktop's.
+  before(async () => {
+    native = await desktopPictures();
+  });
+  const opened = servedPage();
+  let page;
+  before(() => {
+    page = opened.page;
+  });
+
+  test("shows the desktop's picture: pixel for pixel where it stands still", async () => {
+    await page.waitForFunction((ms) => performance.now() >= window.shieldfall.firstFrameAt + ms, {}, comparedAtMs);
+    const shot = await browser.picture(page);
+    save(shot, 'page-compared');
+    const moving = Mask.where(native.early, native.late, (x, y) => native.early.difference(native.late, x, y) > 0)
+      .widened(movingMargin);
+    const counts = { still: 0, stillLit: 0, stillDiffering: 0, moving: 0, movingFarOff: 0, movingLit: 0, shotMovingLit: 0 };
+    for (let y = 0; y < shot.height; ++y) {
+      for (let x = 0; x < shot.width; ++x) {
+        if (hud.contains(x, y)) continue;
+        const difference = native.compared.difference(shot, x, y);
+        if (moving.at(x, y)) {
+          counts.moving += 1;
+          counts.movingFarOff += difference > 64 ? 1 : 0;
+          counts.movingLit += native.compared.lit(x, y) ? 1 : 0;
+          counts.shotMovingLit += shot.lit(x, y) ? 1 : 0;
+        } else {
+          counts.still += 1;
+          counts.stillLit += native.compared.lit(x, y) ? 1 : 0;
+          counts.stillDiffering += difference > 0 ? 1 : 0;
+        }
+      }
+    }
+    const described = JSON.stringify(counts);
+    console.log(`against the desktop's picture: ${described}`);
+    // Too little standing still, or lit, and the comparison says little.
+    assert.ok(counts.still >= 0.8 * shot.width * shot.height && counts.stillLit >= 1000, described);
+    assert.equal(counts.stillDiffering, 0, `still pixels differ: ${described}`);
+    assert.equal(shot.count(centre, (x, y) => native.compared.difference(shot, x, y) > 0), 0, 'the player ship differs');
+    assert.ok(native.compared.litIn(centre) >= 150, "the desktop's picture has no player ship at the centre");
+    assert.ok(counts.movingFarOff <= tolerance.movingFarOff * counts.moving, `the turning ships: ${described}`);
+    assert.ok(within(counts.shotMovingLit, counts.movingLit, tolerance.litRatio), `the turning ships: ${described}`);
+    assert.ok(within(shot.litIn(hud), native.compared.litIn(hud), tolerance.litRatio),
+      `the HUD: ${shot.litIn(hud)} lit pixels, the desktop's ${native.compared.litIn(hud)}`);
+    for (let line = 0; line < 4; ++line)
+      assert.ok(hudLineStart(shot, line) < hud.right, `HUD line ${line + 1} is missing`);
+  });
+
+  test('fires and turns the ship with held keys', async () => {
+    const before = await browser.picture(page);
+    const whole = path.join(setup.screenshots, 'page-whole-while-firing.png');
+    const firing = await browser.pictureWhileHolding(page, 'KeyX', holdMs, whole);
+    save(firing, 'page-firing');
+    assert.ok(newlyLit(before, firing, bulletLane) >= bulletPixels, 'no bullet along the heading');
+    const turning = await browser.pictureWhileHolding(page, 'ArrowLeft', holdMs);
+    save(turning, 'page-turned');
+    assert.ok(turning.count(centre, (x, y) => before.difference(turning, x, y) > 0) >= 50, 'the ship did not turn');
+  });
+
+  test("stands still while hidden: the time is no frame of the game's", async () => {
+    // The ring of frame times forgets the page's start after a second of frames.
+    const other = await opened.chromium.newPage();
+    await other.bringToFront();
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    await sleep(2000);
+    await page.bringToFront();
+    await other.close();
+    await sleep(200);
+    const shot = await browser.picture(page);
+    save(shot, 'page-after-hidden');
+    // "MAX: 16.667" is 11 glyphs of 8 pixels; two seconds taken as a frame
+    // would make it "MAX: 2000.000", 13.
+    assert.ok(hudLineStart(shot, 3) >= hud.right - 12 * 8, 'the hidden time counts as a frame');
+  });
+
+  test('lets go of every key when the page loses the keyboard', async () => {
+    await page.keyboard.down('ArrowLeft');
+    try {
+      await sleep(holdMs);
+      // The key goes up elsewhere: the page hears nothing of it.
+      await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+      await sleep(100);
+      const first = await browser.picture(page);
+      await sleep(holdMs);
+      const second = await browser.picture(page);
+      assert.equal(second.count(centre, (x, y) => first.difference(second, x, y) > 0), 0, 'the ship still turns');
+    } finally {
+      await page.keyboard.up('ArrowLeft');
+    }
+  });
+
+  test("saves the game's recording, which the desktop's game and the node build verify", async () => {
+    saved = path.join(setup.screenshots, 'page-game.sfr');
+    await browser.saveRecording(page, saved);
+    const native = setup.nativeVerdict(saved);
+    assert.equal(native.verdict, 'equals the recorded digest');
+    assert.deepEqual(setup.verdict(execFileSync('node', [setup.nodeGame, '--verify', saved], { encoding: 'utf8' })),
+      native);
+    // A second save of the same game takes the first one's place in the page.
+    await sleep(holdMs);
+    const later = path.join(setup.screenshots, 'page-game-later.sfr');
+    await browser.saveRecording(page, later);
+    const laterNative = setup.nativeVerdict(later);
+    assert.equal(laterNative.verdict, 'equals the recorded digest');
+    assert.ok(laterNative.ticks > native.ticks, `${laterNative.ticks} ticks after ${native.ticks}`);
+  });
+
+  test('replays a recording opened with the file picker to its recorded digest', async () => {
+    assert.ok(saved, 'no recording saved by the test before');
+    const input = await page.$('#open');
+    await input.uploadFile(saved);
+    await page.waitForFunction(() => window.shieldfall.opened !== null && window.shieldfall.running);
+    assert.match(await browser.status(page), /^Replaying page-game\.sfr/);
+    const line = await nextRunEnd(page, 120000);
+    assert.ok(line.startsWith('page-game.sfr: '), line);
+    assert.deepEqual(setup.verdict(line), setup.nativeVerdict(saved));
+  });
+
+  test('verifies the committed recordings with their recorded digests', async () => {
+    for (const file of setup.committedRecordings()) {
+      const name = path.basename(file);
+      const input = await page.$('#open');
+      await input.uploadFile(file);
+      await page.waitForFunction((opened) => window.shieldfall.opened?.name === opened, {}, name);
+      await page.click('#verify');
+      await page.waitForFunction(() => !document.getElementById('status').textContent.startsWith('Verifying'));
+      const line = await browser.status(page);
+      assert.ok(line.startsWith(`${name}: `), line);
+      const native = setup.nativeVerdict(file);
+      assert.equal(native.verdict, 'equals the recorded digest');
+      assert.deepEqual(setup.verdict(line), native);
+    }
+  });
+
+  test('names a bad recording opened as the desktop names it, and the run goes on', async () => {
+    const bad = path.join(setup.screenshots, 'flipped.sfr');
+    const bytes = fs.readFileSync(setup.committedRecordings()[0]);
+    bytes[bytes.length - 30] ^= 0x04;
+    fs.writeFileSync(bad, bytes);
+    const native = spawnSync(setup.nativeGame, ['--replay', bad], { encoding: 'utf8' });
+    assert.equal(native.status, 1);
+    const input = await page.$('#open');
+    await input.uploadFile(bad);
+    await page.waitForFunction(() => document.getElementById('status').className === 'error');
+    assert.equal(`${await browser.status(page)}\n`, native.stderr.replace(bad, 'flipped.sfr'));
+    assert.equal(await page.evaluate(() => window.shieldfall.running), true);
+  });
+
+  test('keeps taps shorter than a frame: each fires, turns or ends the game for a tick', async () => {
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
+    const beforeFire = await browser.picture(page);
+    await tap(page, 'KeyX');
+    await sleep(tapSettleMs);
+    const fired = await browser.picture(page);
+    save(fired, 'page-tapped-fire');
+    assert.ok(newlyLit(beforeFire, fired, bulletLane) >= bulletPixels, 'no bullet along the heading');
+    // The bullet flies out of the ship's box meanwhile.
+    await sleep(holdMs);
+    const beforeTurn = await browser.picture(page);
+    await tap(page, 'ArrowLeft');
+    await sleep(tapSettleMs);
+    const turned = await browser.picture(page);
+    assert.ok(turned.count(centre, (x, y) => beforeTurn.difference(turned, x, y) > 0) > 0, 'the ship did not turn');
+    await tap(page, 'Escape');
+    assert.equal(await nextRunEnd(page, startTimeoutMs), 'The game has ended: save its recording, or start a new game.');
+    const tapped = path.join(setup.screenshots, 'page-tapped-game.sfr');
+    await browser.saveRecording(page, tapped);
+    assert.equal(setup.nativeVerdict(tapped).verdict, 'equals the recorded digest');
+  });
+
+  test('starts a new game, ends it on Escape and saves the whole of it', async () => {
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
+    await browser.pictureWhileHolding(page, 'KeyX', holdMs);
+    await page.keyboard.down('Escape');
+    const line = await nextRunEnd(page, startTimeoutMs);
+    await page.keyboard.up('Escape');
+    assert.equal(line, 'The game has ended: save its recording, or start a new game.');
+    const ended = path.join(setup.screenshots, 'page-ended-game.sfr');
+    await browser.saveRecording(page, ended);
+    const native = setup.nativeVerdict(ended);
+    assert.equal(native.verdict, 'equals the recorded digest');
+  });
+});
+
+// The canvas's box on the page, and the stage's, in CSS pixels.
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    };
+    return { canvas: box('canvas'), stage: box('stage'), shrunk: document.getElementById('canvas').className === 'shrunk',
+      fullscreen: document.fullscreenElement?.id ?? null };
+  });
+}
+
+// Every `factor` x `factor` block of the picture's place in the screenshot
+// is one colour, and the screenshot is black around it.
+function crispAt(shot, place, factor) {
+  let blurred = 0;
+  let outside = 0;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      if (!place.contains(x, y)) {
+        outside += shot.lit(x, y) ? 1 : 0;
+        continue;
+      }
+      const cornerX = x - ((x - place.left) % factor);
+      const cornerY = y - ((y - place.top) % factor);
+      blurred += shot.difference(shot, x, y, cornerX, cornerY) === 0 ? 0 : 1;
+    }
+  }
+  return { blurred, outside };
+}
+
+describe('the canvas', () => {
+  const opened = servedPage();
+  let page;
+  before(() => {
+    page = opened.page;
+  });
+
+  test('shows the picture scaled by the largest whole factor that fits, crisp, centred on black', async () => {
+    const cases = [
+      { viewport: { width: 800, height: 640, deviceScaleFactor: 1 }, factor: 1 },
+      { viewport: { width: 1400, height: 1200, deviceScaleFactor: 1 }, factor: 2 },
+      // Two device pixels a CSS pixel: twice the picture's pixels in 640 x 480 CSS pixels.
+      { viewport: { width: 800, height: 640, deviceScaleFactor: 2 }, factor: 2 },
+    ];
+    for (const { viewport, factor } of cases) {
+      await page.setViewport(viewport);
+      const size = { width: 640 * factor / viewport.deviceScaleFactor, height: 480 * factor / viewport.deviceScaleFactor };
+      await page.waitForFunction((width) => document.getElementById('canvas').getBoundingClientRect().width === width,
+        {}, size.width);
+      const { canvas, stage } = await layout(page);
+      const described = `${JSON.stringify(viewport)}: ${JSON.stringify({ canvas, stage })}`;
+      assert.equal(canvas.height, size.height, described);
+      assert.ok(Math.abs(canvas.left - (stage.width - canvas.width) / 2) <= 1, `not centred: ${described}`);
+      assert.ok(Math.abs(canvas.top - stage.top - (stage.height - canvas.height) / 2) <= 1, `not centred: ${described}`);
+      const ratio = viewport.deviceScaleFactor;
+      const shot = Picture.fromPng(await page.screenshot({ clip: { x: 0, y: stage.top, width: stage.width, height: Math.floor(stage.height) } }));
+      save(shot, `page-${viewport.width}x${viewport.height}-at-${ratio}`);
+      // The browser puts the canvas on whole device pixels, one away at
+      // most from where its CSS box would put it.
+      const left = Math.round(canvas.left * ratio);
+      const top = Math.round((canvas.top - stage.top) * ratio);
+      const places = [-1, 0, 1].flatMap((dy) => [-1, 0, 1].map((dx) => new Box(left + dx, top + dy,
+        left + dx + 640 * factor, top + dy + 480 * factor)));
+      const crisp = places.filter((place) => {
+        const { blurred, outside } = crispAt(shot, place, factor);
+        return blurred === 0 && outside === 0;
+      });
+      assert.ok(crisp.length > 0, `no crisp picture at ${factor}x: ${described}`);
+      assert.ok(shot.litIn(crisp[0]) >= 1000 * factor * factor, `no picture: ${described}`);
+    }
+  });
+
+  test('shrinks the picture to fit, smoothly, in a page smaller than it', async () => {
+    await page.setViewport({ width: 700, height: 500, deviceScaleFactor: 1 });
+    await page.waitForFunction(() => document.getElementById('canvas').className === 'shrunk');
+    const { canvas, stage } = await layout(page);
+    assert.ok(Math.abs(canvas.height - Math.floor(stage.height)) <= 1, JSON.stringify({ canvas, stage }));
+    assert.ok(Math.abs(canvas.width / canvas.height - 4 / 3) < 0.01, JSON.stringify({ canvas, stage }));
+  });
+
+  test('takes the whole screen on F and gives it back on F', async () => {
+    await page.setViewport({ width: 800, height: 640, deviceScaleFactor: 1 });
+    await page.keyboard.press('KeyF');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    // The canvas is placed anew before the next frame is painted.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const full = await layout(page);
+    assert.equal(full.fullscreen, 'stage');
+    assert.deepEqual(full.canvas, { left: 80, top: 80, width: 640, height: 480 });
+    await page.keyboard.press('KeyF');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    assert.equal((await layout(page)).canvas.width, 640);
+  });
+});
+
+// A gamepad as the browser's Gamepad API shows it, put in the page before
+// its scripts run: one pad at rest, which the test moves (window.testPad).
+function fakeGamepad() {
+  const pad = {
+    id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  window.testPad = pad;
+  navigator.getGamepads = () => [pad];
+}
+
+describe('a gamepad', () => {
+  // What is pressed (buttons by the standard mapping's numbers, with their
+  // values) or pushed (axes), and what the ship does.
+  const cases = [
+    { name: 'A', buttons: { 0: 1 }, fires: true },
+    { name: 'the right trigger, pulled all the way', buttons: { 7: 1 }, fires: true },
+    { name: 'the right trigger, pulled a quarter', buttons: { 7: 0.25 }, fires: false },
+    { name: 'the left stick, pushed left', axes: [-1, 0], turns: true },
+    { name: 'the left stick, pushed left a quarter', axes: [-0.25, 0], turns: false },
+    { name: 'the d-pad left', buttons: { 14: 1 }, turns: true },
+    { name: 'A, on a pad without the standard mapping', buttons: { 0: 1 }, mapping: '', fires: false },
+  ];
+  const opened = servedPage({ beforeLoad: fakeGamepad });
+  let page;
+  before(() => {
+    page = opened.page;
+  });
+
+  for (const { name, buttons = {}, axes = [0, 0], mapping = 'standard', fires = false, turns = false } of cases) {
+    test(`${name} ${fires ? 'fires' : turns ? 'turns the ship' : 'does nothing'}`, async () => {
+      await page.click('#new-game');
+      await sleep(100);
+      const before = await browser.picture(page);
+      await page.evaluate((state) => {
+        window.testPad.mapping = state.mapping;
+        for (const [button, value] of Object.entries(state.buttons))
+          window.testPad.buttons[button] = { pressed: value > 0.5, touched: true, value };
+        window.testPad.axes.splice(0, 2, ...state.axes);
+      }, { buttons, axes, mapping });
+      await sleep(holdMs);
+      const after = await browser.picture(page);
+      await page.evaluate(fakeGamepad);
+      assert.equal(newlyLit(before, after, bulletLane) >= bulletPixels, fires, 'bullets along the heading');
+      // Bullets leave from the ship's middle: only a ship that does not fire is looked at for turning.
+      if (!fires) assert.equal(after.count(centre, (x, y) => before.difference(after, x, y) > 0) >= 50, turns, 'turned');
+    });
+  }
+});
+
+describe('a page whose WebGL context is lost', () => {
+  const opened = servedPage();
+
+  test('ends the game, says why, and keeps its recording', async () => {
+    const { page } = opened;
+    await browser.pictureWhileHolding(page, 'KeyX', holdMs);
+    await page.evaluate(() => {
+      document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
+    });
+    assert.equal(await nextRunEnd(page, startTimeoutMs),
+      'Lost the WebGL context. The game has ended: save its recording, or start a new game.');
+    const recording = path.join(setup.screenshots, 'page-lost-context.sfr');
+    await browser.saveRecording(page, recording);
+    assert.equal(setup.nativeVerdict(recording).verdict, 'equals the recorded digest');
+    assert.deepEqual(page.log, []);
+  });
+});
+
+describe('a page whose server lacks an image', () => {
+  test('names the missing image as the desktop names it, and starts no game', async (t) => {
+    const server = await serve(setup.site, ['/data/ships.png']);
+    const chromium = await browser.launch();
+    t.after(async () => {
+      await chromium.close();
+      server.closeAllConnections();
+      server.close();
+    });
+    const page = await browser.openPage(chromium, server.url);
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes("Couldn't load"),
+      { timeout: startTimeoutMs });
+    assert.equal(await browser.status(page), "Couldn't fetch data/ships.png: 404 Not Found\nCouldn't load data/ships.png.");
+    assert.equal(await page.evaluate(() => window.shieldfall.started), false);
+    assert.equal(await page.$eval('#save', (button) => button.disabled), true);
+  });
+});
