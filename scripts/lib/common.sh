@@ -11,8 +11,8 @@ readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-me
                          libx11-dev libxrandr-dev zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev
                          libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
-# (xrandr: x11-xserver-utils) and the window's properties (xprop, and xmessage
-# for another window: x11-utils); and the window managers players run (xfwm4
+# (xrandr: x11-xserver-utils) and the window's place and properties (xwininfo,
+# xprop, and xmessage for another window: x11-utils); and the window managers players run (xfwm4
 # in a D-Bus session of its own), acted on as their users do with wmctrl.
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils

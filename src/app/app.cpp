@@ -69,17 +69,20 @@ bool init_window(const GameOptions& options)
                           .stencil_bits = 8,
                           .gl_major = 1,
                           .gl_minor = 5,
-                          .resizable = false,
+                          .resizable = true,
                           .refresh_rate = 60,
-                          .fullscreen = !options.windowed,
-                          .decorated = options.windowed,
+                          .mode = options.windowed     ? WindowMode::plain
+                                  : options.borderless ? WindowMode::borderless
+                                                       : WindowMode::full_screen,
+                          .decorated = true,
+                          .fit_work_area = true,
                           .icon = icon.images};
     if (!window_open(desc)) return fail("Couldn't open window.\n");
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
     window_swap_interval(1);
-    PictureArea picture = window_picture_area();
-    gl.glViewport(picture.x, picture.y, picture.width, picture.height);
+    // The frame is drawn at its own size, wherever it is shown (render/present.h).
+    gl.glViewport(0, 0, screen_width, screen_height);
     return true;
 }
 

@@ -9,9 +9,10 @@
 #include "app/render_resources.h"
 #include "sim/world.h"
 
-// Opens the window, full screen or (windowed) a plain decorated one, with its
-// GL context, loads the entry points and checks the version. On failure it
-// has printed the failed step.
+// Opens the window, full screen (switched, or borderless) or (windowed) a
+// plain decorated one that can be resized, with its GL context, loads the
+// entry points and checks the version. On failure it has printed the failed
+// step.
 bool init_window(const GameOptions& options = {});
 
 // Blending, the pixel transform, texturing and the clear colour, set once.

@@ -9,6 +9,7 @@ const char controls_help[] = "Controls:\n"
                              "  Up arrow            thrust    (gamepad: left stick or d-pad up)\n"
                              "  Down arrow          brake     (gamepad: left stick or d-pad down)\n"
                              "  X                   fire      (gamepad: A or the right trigger)\n"
+                             "  F11, Alt+Enter      switch between a window and the full screen\n"
                              "  Escape              quit\n";
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/error_output.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "render/present.h"
 #include "replay/cursor.h"
 #include "replay/writer.h"
 #include "sim/world.h"
@@ -49,6 +50,18 @@ void wait_out_frame(FramePacer& pacer, const FrameClock& clock)
     pacer.begin_frame(now);
 }
 
+// Where the window's framebuffer shows the picture now.
+ScreenPlace screen_place()
+{
+    PictureArea area = window_picture_area();
+    return {.framebuffer_width = area.framebuffer.width,
+            .framebuffer_height = area.framebuffer.height,
+            .x = area.x,
+            .y = area.y,
+            .width = area.width,
+            .height = area.height};
+}
+
 // Nothing to show: only events, a frame's interval at a time so that a stop
 // request is still seen within a frame.
 void wait_while_iconified(double interval)
@@ -80,6 +93,7 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
     const double start = window_get_time();
     start_frames(loop, start);
     FramePacer pacer = screen_pacer(start);
+    FramePresenter presenter;
     bool running = true;
     do {
         if (window_iconified()) {
@@ -90,6 +104,7 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
             pacer = screen_pacer(resumed);
         } else {
             run_frame(loop, window_get_time());
+            present_frame(presenter, render, screen_place());
             window_swap_buffers();
             wait_out_frame(pacer, loop.clock);
         }

@@ -40,7 +40,8 @@ void run_frame(FrameLoop& loop, double now);
 // The game itself asks to end: Escape is held, or a replay's last tick has run.
 bool game_asks_to_end(const FrameLoop& loop);
 
-// The desktop's loop: a frame, the buffer swap and the wait for the next
-// frame, again and again until the game asks to end, the window is closed or
-// a stop request comes; while the window is iconified it only waits.
+// The desktop's loop: a frame, shown at the window's size (render/present.h),
+// the buffer swap and the wait for the next frame, again and again until the
+// game asks to end, the window is closed or a stop request comes; while the
+// window is iconified it only waits.
 void run_main_loop(GameState& world, RenderState& render, TickInputs inputs = {});

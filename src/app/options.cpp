@@ -15,8 +15,10 @@ void ask_for(CommandLine& line, ProgramAction action)
 }
 
 constexpr OptionSpec game_options[] = {
-    {"--windowed", nullptr, "play in a window; the screen's resolution stays as it is",
+    {"--windowed", nullptr, "play in a resizable window; the screen's resolution stays as it is",
      [](CommandLine& line, const char*) { line.game.windowed = true; }},
+    {"--borderless", nullptr, "play full screen at the screen's own resolution, the picture scaled",
+     [](CommandLine& line, const char*) { line.game.borderless = true; }},
     {"--help", nullptr, "print this help and exit",
      [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_help); }},
     {"--version", nullptr, "print the name and version and exit",
@@ -89,6 +91,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
         option->apply(line, value);
     }
     if (runs_asked_for(line) > 1) return usage_error("Only one of --record, --replay and --verify at a time.");
+    if (line.game.windowed && line.game.borderless)
+        return usage_error("Only one of --windowed and --borderless at a time.");
     return line;
 }
 

@@ -1,4 +1,4 @@
-// The GL entry-point table and the version test.
+// The GL entry-point table, the version test and the test for framebuffer objects.
 #include "gl/gl_functions.h"
 
 #include <cstring>
@@ -47,4 +47,26 @@ bool gl_version_supported()
     if (gl_version.major == 0)
         gl_version = parse_gl_version(reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
     return gl_version.major > 1 || (gl_version.major == 1 && gl_version.minor >= 5);
+}
+
+bool names_extension(const char* extensions, const char* name)
+{
+    if (extensions == nullptr) return false;
+    const std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name)) {
+        bool starts_a_name = at == extensions || at[-1] == ' ';
+        bool ends_a_name = at[length] == ' ' || at[length] == '\0';
+        if (starts_a_name && ends_a_name) return true;
+    }
+    return false;
+}
+
+bool gl_has_framebuffer_objects()
+{
+    bool all_entries = true;
+#define GL_CHECK_ENTRY(name, ret, params) all_entries = all_entries && gl.name != nullptr;
+    GL_FRAMEBUFFER_FUNCTION_LIST(GL_CHECK_ENTRY)
+#undef GL_CHECK_ENTRY
+    return all_entries && names_extension(reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS)),
+                                          "GL_EXT_framebuffer_object");
 }

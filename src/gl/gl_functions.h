@@ -39,14 +39,18 @@ constexpr GLenum GL_UNSIGNED_BYTE = 0x1401;
 constexpr GLenum GL_UNSIGNED_SHORT = 0x1403;
 constexpr GLenum GL_FLOAT = 0x1406;
 constexpr GLenum GL_MODELVIEW = 0x1700;
+constexpr GLenum GL_RGB = 0x1907;
 constexpr GLenum GL_RGBA = 0x1908;
 constexpr GLenum GL_VERSION = 0x1F02;
+constexpr GLenum GL_EXTENSIONS = 0x1F03;
+constexpr GLenum GL_NEAREST = 0x2600;
 constexpr GLenum GL_LINEAR = 0x2601;
 constexpr GLenum GL_TEXTURE_MAG_FILTER = 0x2800;
 constexpr GLenum GL_TEXTURE_MIN_FILTER = 0x2801;
 constexpr GLenum GL_TEXTURE_WRAP_S = 0x2802;
 constexpr GLenum GL_TEXTURE_WRAP_T = 0x2803;
 constexpr GLbitfield GL_COLOR_BUFFER_BIT = 0x4000;
+constexpr GLenum GL_RGB8 = 0x8051;
 constexpr GLenum GL_RGBA8 = 0x8058;
 constexpr GLenum GL_VERTEX_ARRAY = 0x8074;
 constexpr GLenum GL_COLOR_ARRAY = 0x8076;
@@ -56,10 +60,14 @@ constexpr GLenum GL_TEXTURE0 = 0x84C0;
 constexpr GLenum GL_ARRAY_BUFFER = 0x8892;
 constexpr GLenum GL_ELEMENT_ARRAY_BUFFER = 0x8893;
 constexpr GLenum GL_STREAM_DRAW = 0x88E0;
+constexpr GLenum GL_FRAMEBUFFER_COMPLETE_EXT = 0x8CD5;
+constexpr GLenum GL_COLOR_ATTACHMENT0_EXT = 0x8CE0;
+constexpr GLenum GL_FRAMEBUFFER_EXT = 0x8D40;
 
 // X(name, return type, parameter list) in lookup order: glGetString first,
-// on its own, then the other 24; glGetIntegerv, asked only for the largest
-// texture side, is the last.
+// on its own, then the other 25; glGetIntegerv, asked only for the largest
+// texture side, then glCopyTexSubImage2D, which only the picture scaled to
+// the window's size needs (render/present.h), are the last.
 #define GL_FUNCTION_LIST(X)                                                                        \
     X(glGetString, const GLubyte*, (GLenum name))                                                  \
     GL_FUNCTION_LIST_AFTER_GET_STRING(X)
@@ -90,11 +98,26 @@ constexpr GLenum GL_STREAM_DRAW = 0x88E0;
     X(glDeleteBuffers, void, (GLsizei n, const GLuint* buffers))                                   \
     X(glGenBuffers, void, (GLsizei n, GLuint * buffers))                                           \
     X(glBufferData, void, (GLenum target, GLsizeiptr size, const void* data, GLenum usage))        \
-    X(glGetIntegerv, void, (GLenum pname, GLint * params))
+    X(glGetIntegerv, void, (GLenum pname, GLint * params))                                         \
+    X(glCopyTexSubImage2D, void,                                                                   \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,  \
+       GLsizei height))
+
+// EXT_framebuffer_object's calls, looked up after the others: the scaled
+// picture is drawn off the screen with them where the context has the
+// extension (gl_has_framebuffer_objects), and nothing needs them otherwise.
+#define GL_FRAMEBUFFER_FUNCTION_LIST(X)                                                            \
+    X(glGenFramebuffersEXT, void, (GLsizei n, GLuint * framebuffers))                              \
+    X(glDeleteFramebuffersEXT, void, (GLsizei n, const GLuint* framebuffers))                      \
+    X(glBindFramebufferEXT, void, (GLenum target, GLuint framebuffer))                             \
+    X(glFramebufferTexture2DEXT, void,                                                             \
+      (GLenum target, GLenum attachment, GLenum texture_target, GLuint texture, GLint level))      \
+    X(glCheckFramebufferStatusEXT, GLenum, (GLenum target))
 
 struct GlFunctions {
 #define GL_DECLARE_ENTRY(name, ret, params) ret(GL_APIENTRY* name) params = nullptr;
     GL_FUNCTION_LIST(GL_DECLARE_ENTRY)
+    GL_FRAMEBUFFER_FUNCTION_LIST(GL_DECLARE_ENTRY)
 #undef GL_DECLARE_ENTRY
 };
 
@@ -107,6 +130,11 @@ extern GlFunctions gl;
 
 // True when the current context is OpenGL 1.5 or later.
 bool gl_version_supported();
+// True when the context names EXT_framebuffer_object among its extensions
+// and the table holds every one of its calls.
+bool gl_has_framebuffer_objects();
+// Whether the space-separated list of extension names holds this one.
+bool names_extension(const char* extensions, const char* name);
 
 // Owns one GL name (0: none) and deletes it with `release` when destroyed or
 // assigned over. Move-only: a move leaves the source owning nothing.

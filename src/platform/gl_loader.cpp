@@ -1,4 +1,4 @@
-// Filling the GL entry-point table: the platform's lookups by name and the load of all 25 entries.
+// Filling the GL entry-point table: lookups by name, the 26 entries and the optional five.
 #include "platform/gl_loader.h"
 
 #include <cstdint>
@@ -72,5 +72,8 @@ GlLoadResult load_gl_functions()
     if (!load_entry(gl.name, #name)) ++result.missing;
     GL_FUNCTION_LIST_AFTER_GET_STRING(GL_LOAD_ENTRY)
 #undef GL_LOAD_ENTRY
+#define GL_LOAD_OPTIONAL_ENTRY(name, ret, params) load_entry(gl.name, #name);
+    GL_FRAMEBUFFER_FUNCTION_LIST(GL_LOAD_OPTIONAL_ENTRY)
+#undef GL_LOAD_OPTIONAL_ENTRY
     return result;
 }

@@ -21,11 +21,12 @@ GlProc get_gl_proc(const char* name);
 // What load_gl_functions found. Without glGetString nothing else is looked up.
 struct GlLoadResult {
     bool found_get_string = false;
-    int missing = 0;  // of the 24 entry points after glGetString
+    int missing = 0;  // of the 25 entry points after glGetString
     bool complete() const { return found_get_string && missing == 0; }
 };
 
-// Looks every entry point up and stores each answer, found or not. In a
+// Looks every entry point up and stores each answer, found or not; the
+// framebuffer objects' calls last, which count as missing for no one. In a
 // browser the table is WebGL's, filled whole without a lookup
 // (platform/web/webgl_table.cpp).
 GlLoadResult load_gl_functions();

@@ -1,4 +1,4 @@
-// The window layer over GLFW 3: window, swaps, waits, keys, pads, clock, the end on every way out.
+// The window layer over GLFW 3: window and full screens, swaps, waits, keys, pads, clock, the ends.
 #include "platform/window.h"
 
 #include <algorithm>
@@ -67,9 +67,16 @@ void note_iconified(GLFWwindow* changed, int now_iconified)
     restored = !iconified && glfwGetWindowMonitor(changed) != nullptr;
 }
 
-void note_key(GLFWwindow*, int key, int, int action, int)
+// F11 or Alt+Enter asks for the switch between a window and the full
+// screen, made once the events are handled (follow_events): the switch
+// itself handles events, which a callback must not.
+bool switch_asked = false;
+
+void note_key(GLFWwindow*, int key, int, int action, int mods)
 {
-    if (action == GLFW_PRESS) presses.note_press(key);
+    if (action != GLFW_PRESS) return;
+    presses.note_press(key);
+    if (key == GLFW_KEY_F11 || (key == GLFW_KEY_ENTER && (mods & GLFW_MOD_ALT) != 0)) switch_asked = true;
 }
 
 // A full-screen window that loses the focus to another window iconifies,
@@ -112,18 +119,40 @@ bool is_settled_full_screen(const ScreenFigures& figures)
            figures.framebuffer_is_mode();
 }
 
-// Those the window opened with, which the picture is placed by, and the picture's size.
-ScreenFigures at_open;
-int picture_width = 0;
-int picture_height = 0;
+// Those the window last settled with (on opening, on each switch by the
+// toggle key), and the picture's size.
+ScreenFigures settled;
+PixelSize picture;
+// The framebuffer's size as it follows resizes, kept by the library's
+// callback: asking each frame would cost a round trip to the X server.
+PixelSize framebuffer;
 
-// The picture at the framebuffer's top-left corner, where a window of the
-// picture's size would show it. There the screen shows it also when a
-// window manager left the window larger than a switched mode.
-PictureArea place_picture(const ScreenFigures& figures, int width, int height)
+void note_framebuffer_size(GLFWwindow*, int width, int height)
 {
-    return {.x = 0, .y = figures.framebuffer_height - height, .width = width, .height = height};
+    framebuffer = {width, height};
 }
+
+// The part of the framebuffer that the screen shows: all of it, but for a
+// full-screen window that a window manager left larger than a switched mode,
+// of which the mode's size at the top-left corner shows.
+PixelSize shown_room()
+{
+    if (glfwGetWindowMonitor(window) == nullptr) return framebuffer;
+    return {settled.mode_width, settled.mode_height};
+}
+
+// What the plain window is when the toggle key makes one: its frame, and
+// its place and size before the window went full screen, if it was plain.
+struct PlainWindow {
+    bool decorated = false;
+    bool fit_work_area = false;
+    bool known = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+PlainWindow plain;
 
 ScreenFigures read_figures(GLFWmonitor* monitor)
 {
@@ -197,16 +226,121 @@ ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFig
     return now;
 }
 
+// Whether the monitor has a mode of exactly this size. GLFW would switch a
+// monitor without one to its closest mode, which shows the picture no better
+// than the mode in force.
+bool has_mode_of_size(GLFWmonitor* monitor, PixelSize size)
+{
+    int count = 0;
+    const GLFWvidmode* modes = glfwGetVideoModes(monitor, &count);
+    for (int i = 0; modes != nullptr && i < count; ++i)
+        if (modes[i].width == size.width && modes[i].height == size.height) return true;
+    return false;
+}
+
+// The window covers the monitor: at the picture's size, the monitor switched
+// to it (where it has that mode), or at the monitor's own mode, which the
+// picture is scaled into (window_picture_area). A switch that fails leaves
+// the window at the monitor's own mode too.
+void take_monitor(GLFWmonitor* monitor, bool switch_mode, int refresh_rate)
+{
+    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    if (mode == nullptr || (switch_mode && has_mode_of_size(monitor, picture)))
+        glfwSetWindowMonitor(window, monitor, 0, 0, picture.width, picture.height,
+                             refresh_rate > 0 ? refresh_rate : GLFW_DONT_CARE);
+    else
+        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    settled = settle_window(monitor, is_settled_full_screen);
+    framebuffer = {settled.framebuffer_width, settled.framebuffer_height};
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+}
+
+// The primary monitor's work area as the desktop had it when the window
+// opened, before any switch of the mode: a window that leaves the switched
+// full screen fits the desktop that comes back, whose work area a window
+// manager tells only some time after.
+struct WorkArea {
+    int x = 0;
+    int y = 0;
+    PixelSize size;
+};
+WorkArea desktop_area;
+
+WorkArea read_work_area(GLFWmonitor* monitor)
+{
+    WorkArea area;
+    if (monitor != nullptr) glfwGetMonitorWorkarea(monitor, &area.x, &area.y, &area.size.width, &area.size.height);
+    return area;
+}
+
+// The plain window's size: the picture's, or (fitted) the picture's times
+// the largest whole factor that fits the desktop's work area with the
+// window's frame, once it shows: for a hidden window GLFW asks the window
+// manager for the frame and waits for the answer, for ever under some
+// (fluxbox).
+PixelSize plain_size()
+{
+    if (!plain.fit_work_area) return picture;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE)
+        glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
+    PixelSize room{desktop_area.size.width - left - right, desktop_area.size.height - top - bottom};
+    int factor = std::max(1, whole_factor(picture, room));
+    return {picture.width * factor, picture.height * factor};
+}
+
+// Back to a plain window: the one there was before, or (the game started
+// full screen) one fitted to the work area at its centre, fitted again once
+// the window manager has framed it.
+void leave_monitor()
+{
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    glfwSetWindowAttrib(window, GLFW_DECORATED, plain.decorated ? GLFW_TRUE : GLFW_FALSE);
+    if (!plain.known) {
+        PixelSize size = plain_size();
+        plain.x = desktop_area.x + std::max(0, (desktop_area.size.width - size.width) / 2);
+        plain.y = desktop_area.y + std::max(0, (desktop_area.size.height - size.height) / 2);
+        plain.width = size.width;
+        plain.height = size.height;
+    }
+    glfwSetWindowMonitor(window, nullptr, plain.x, plain.y, plain.width, plain.height, GLFW_DONT_CARE);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    settled = settle_window(primary, is_shown);
+    if (PixelSize fitted = plain_size(); !plain.known && fitted != PixelSize{plain.width, plain.height})
+        glfwSetWindowSize(window, fitted.width, fitted.height);
+    framebuffer = {settled.framebuffer_width, settled.framebuffer_height};
+}
+
+// The toggle key's switch: a plain window goes borderless full screen,
+// remembering where it was; a full-screen one, switched or not, goes back to
+// a plain window (the mode, if switched, put back).
+void switch_screen_use()
+{
+    if (glfwGetWindowMonitor(window) != nullptr) {
+        leave_monitor();
+        return;
+    }
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    if (primary == nullptr) return;
+    glfwGetWindowPos(window, &plain.x, &plain.y);
+    glfwGetWindowSize(window, &plain.width, &plain.height);
+    plain.known = true;
+    take_monitor(primary, false, 0);
+}
+
 // Once the events are handled: a restored full-screen window settles anew,
-// one that has lost the focus iconifies.
+// one that has lost the focus iconifies, and the toggle key's switch is made.
 void follow_events()
 {
     GLFWmonitor* monitor = glfwGetWindowMonitor(window);
     if (restored) settle_window(monitor, is_settled_full_screen);
-    if (!focus_lost) return;
-    focus_lost = false;
-    if (monitor != nullptr && !iconified && glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE)
-        glfwIconifyWindow(window);
+    if (focus_lost) {
+        focus_lost = false;
+        if (monitor != nullptr && !iconified && glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE)
+            glfwIconifyWindow(window);
+    }
+    if (switch_asked && !iconified) switch_screen_use();
+    switch_asked = false;
 }
 
 // The library copies the pictures (on X into the window's _NET_WM_ICON).
@@ -257,8 +391,10 @@ bool window_open(const WindowDesc& desc)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, desc.gl_major);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, desc.gl_minor);
     glfwWindowHint(GLFW_RESIZABLE, desc.resizable ? GLFW_TRUE : GLFW_FALSE);
-    // A window made full screen has no border, nor the plain one it is first.
-    glfwWindowHint(GLFW_DECORATED, desc.decorated && !desc.fullscreen ? GLFW_TRUE : GLFW_FALSE);
+    // A window made full screen has no border, nor the plain one it is
+    // first: it gets one when the toggle key makes it plain.
+    const bool plain_at_start = desc.mode == WindowMode::plain;
+    glfwWindowHint(GLFW_DECORATED, desc.decorated && plain_at_start ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RED_BITS, desc.red_bits);
     glfwWindowHint(GLFW_GREEN_BITS, desc.green_bits);
     glfwWindowHint(GLFW_BLUE_BITS, desc.blue_bits);
@@ -279,21 +415,27 @@ bool window_open(const WindowDesc& desc)
     focus_lost = false;
     glfwSetWindowIconifyCallback(window, note_iconified);
     glfwSetWindowFocusCallback(window, note_focus);
+    glfwSetFramebufferSizeCallback(window, note_framebuffer_size);
     // Before the events of the settling below, which may carry the first keys.
     presses.forget();
+    switch_asked = false;
     glfwSetKeyCallback(window, note_key);
-    picture_width = desc.width;
-    picture_height = desc.height;
+    picture = {desc.width, desc.height};
+    plain = {.decorated = desc.decorated, .fit_work_area = desc.fit_work_area};
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    at_open = settle_window(monitor, is_shown);
-    if (desc.fullscreen && monitor != nullptr && at_open.shown) {
-        // A monitor that cannot switch to the asked size (a virtual display
-        // with one fixed mode, say) leaves the full-screen window at its own
-        // mode, which the picture is placed in (window_picture_area).
-        glfwSetWindowMonitor(window, monitor, 0, 0, desc.width, desc.height,
-                             desc.refresh_rate > 0 ? desc.refresh_rate : GLFW_DONT_CARE);
-        at_open = settle_window(monitor, is_settled_full_screen);
-    } else if (at_open.shown) {
+    desktop_area = read_work_area(monitor);
+    // Before it shows, so that the window manager places it at that size.
+    const PixelSize unframed = plain_size();
+    if (plain_at_start && unframed != picture) glfwSetWindowSize(window, unframed.width, unframed.height);
+    settled = settle_window(monitor, is_shown);
+    framebuffer = {settled.framebuffer_width, settled.framebuffer_height};
+    if (!plain_at_start && monitor != nullptr && settled.shown) {
+        take_monitor(monitor, desc.mode == WindowMode::full_screen, desc.refresh_rate);
+    } else if (settled.shown) {
+        // Framed now: a frame that leaves the work area too small for the
+        // window takes a factor off.
+        if (PixelSize framed = plain_size(); framed != unframed)
+            glfwSetWindowSize(window, framed.width, framed.height);
         // Without a window manager nothing else gives a window the keyboard:
         // keys would go to whatever lies under the pointer, which need not be this.
         glfwFocusWindow(window);
@@ -307,22 +449,22 @@ bool window_open(const WindowDesc& desc)
 
 bool window_shown()
 {
-    return window != nullptr && at_open.shown;
+    return window != nullptr && settled.shown;
 }
 
 bool window_fits_screen()
 {
     if (window == nullptr) return true;
-    bool fits_mode = picture_width <= at_open.mode_width && picture_height <= at_open.mode_height;
+    bool fits_mode = picture.width <= settled.mode_width && picture.height <= settled.mode_height;
     // A plain window may be fitted to the screen, borders and all, by a
     // window manager (or Wine): it is the screen that must be large enough.
     if (glfwGetWindowMonitor(window) == nullptr) return fits_mode;
-    return fits_mode && picture_width <= at_open.framebuffer_width && picture_height <= at_open.framebuffer_height;
+    return fits_mode && picture.width <= settled.framebuffer_width && picture.height <= settled.framebuffer_height;
 }
 
 PictureArea window_picture_area()
 {
-    return place_picture(at_open, picture_width, picture_height);
+    return place_picture(picture, framebuffer, shown_room());
 }
 
 void window_swap_interval(int interval)

@@ -12,6 +12,8 @@
 
 #include <span>
 
+#include "platform/picture_place.h"
+
 struct PadState;
 
 // Keys, by the window library's key codes.
@@ -29,9 +31,16 @@ struct WindowIconImage {
     const unsigned char* rgba = nullptr;
 };
 
-// What to open: the window's size and title, its framebuffer's bits, the
-// context version to ask for, whether it takes the whole screen, and its
-// icon.
+// How the window takes the screen.
+enum class WindowMode {
+    plain,       // a window among others; the screen's mode stays as it is
+    full_screen, // the primary monitor, switched to the window's size where it can
+    borderless,  // the primary monitor covered at its own mode, which stays as it is
+};
+
+// What to open: the picture's size (a plain window's too, unless fitted to
+// the work area) and the title, its framebuffer's bits, the context
+// version to ask for, how it takes the screen, and its icon.
 struct WindowDesc {
     int width = 0;
     int height = 0;
@@ -39,10 +48,13 @@ struct WindowDesc {
     int red_bits = 8, green_bits = 8, blue_bits = 8, alpha_bits = 0;
     int depth_bits = 0, stencil_bits = 0;
     int gl_major = 1, gl_minor = 0;
-    bool resizable = false;
+    bool resizable = false; // a plain window
     int refresh_rate = 0;  // 0: whatever the monitor runs at
-    bool fullscreen = false;
+    WindowMode mode = WindowMode::plain;
     bool decorated = false; // a plain window's title bar and border
+    // A plain window of the picture's size times the largest whole factor
+    // that fits the primary monitor's work area with its frame, at least once.
+    bool fit_work_area = false;
     // The icon in several sizes, for the system to pick from (task bar, title
     // bar, window switcher); empty: the system's own. Only read while opening.
     std::span<const WindowIconImage> icon = {};
@@ -56,21 +68,14 @@ constexpr int window_max_gamepads = 16;
 // check, and (without calling the library) when the display connection is lost.
 bool window_init();
 
-// Where the picture goes in the framebuffer: its lower-left corner, in
-// pixels from the framebuffer's lower-left corner (GL's window
-// coordinates), and its size.
-struct PictureArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// Opens the window (full screen on the primary monitor when asked), gives it
-// the keyboard focus and makes its context current. It returns once the
-// window shows and, full screen, once its size has settled (at most a
-// second): the mode switched to the asked size, or left as it is where it
-// cannot switch, the window then covering the monitor at that mode.
+// Opens the window as the description asks, gives it the keyboard focus and
+// makes its context current. It returns once the window shows and, full
+// screen, once its size has settled (at most a second): the mode switched
+// to the asked size, or left as it is where it cannot switch (or is not to,
+// borderless), the window then covering the monitor at that mode, the
+// pointer hidden over it. From then on F11 and Alt+Enter switch between a
+// plain window (the one there was, or one fitted to the work area) and the
+// borderless full screen, as the events are handled.
 bool window_open(const WindowDesc& desc);
 // False when the window manager kept the window hidden (unmapped or
 // iconified) however it was asked to show it.
@@ -79,14 +84,16 @@ bool window_shown();
 // window as they settled: false on a screen too small for it, where neither
 // the mode switch nor the full screen at the screen's own mode can show it whole.
 bool window_fits_screen();
-// Where the picture of the asked size goes in the open window.
+// Where the picture of the asked size goes in the window's framebuffer as it
+// is now, resized, switched or not (place_picture).
 PictureArea window_picture_area();
 void window_swap_interval(int interval);
 // Swaps the buffers, then processes pending window and keyboard events.
-// Then a full-screen window just restored from iconified settles again.
+// Then a full-screen window just restored from iconified settles again, and
+// the toggle key's switch is made.
 void window_swap_buffers();
 // Processes events as they come, for at most `timeout` seconds (and the
-// settling of a restored full-screen window).
+// settling of a restored full-screen window, the toggle key's switch).
 void window_wait_events(double timeout);
 // False once the window has been asked to close (or was never opened), and
 // once the display has refused a request (display_loss.h): another program

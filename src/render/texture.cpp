@@ -68,6 +68,14 @@ void delete_texture_name(GLuint name)
     gl.glDeleteTextures(1, &name);
 }
 
+void set_texture_sampling(GLint minifying, GLint magnifying)
+{
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minifying);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnifying);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 std::optional<Texture> load_texture(std::string_view folder, std::string_view file_name)
 {
     // Owned from the moment it exists, so every way out deletes it unless
@@ -75,10 +83,7 @@ std::optional<Texture> load_texture(std::string_view folder, std::string_view fi
     TextureHandle generated;
     gl.glGenTextures(1, &generated.name);
     gl.glBindTexture(GL_TEXTURE_2D, generated.name);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    set_texture_sampling(GL_LINEAR, GL_LINEAR);
     GLint gl_max_side = 0;
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl_max_side);
 

@@ -20,6 +20,11 @@ struct Texture {
     std::int32_t height = 0;
 };
 
+// The filters of the texture bound to GL_TEXTURE_2D, for pictures drawn
+// smaller and larger than it, and its edges clamped (no texel of the far
+// side bleeds in).
+void set_texture_sampling(GLint minifying, GLint magnifying);
+
 // The path of an image file: its folder (UTF-8, ending in '/') joined with
 // its name. The one place that joins them, for the loader and for its
 // messages alike.

@@ -19,6 +19,7 @@ struct Case {
     ProgramAction action;
     bool windowed;
     std::string error;
+    bool borderless = false;
 };
 
 TEST(CommandLine, ParsesEachOptionAndRefusesTheRest)
@@ -36,6 +37,8 @@ TEST(CommandLine, ParsesEachOptionAndRefusesTheRest)
         {{"--verify", "a.sfr", "--help"}, ProgramAction::show_help, false, ""},
         {{"--version", "--verify", "a.sfr"}, ProgramAction::show_version, false, ""},
         {{"--windowed", "--record", "a.sfr"}, ProgramAction::play, true, ""},
+        {{"--borderless"}, ProgramAction::play, false, "", true},
+        {{"--borderless", "--replay", "a.sfr"}, ProgramAction::play, false, "", true},
         // A usage error wins over everything, and names the first bad argument.
         {{"--help", "--fullscreen"}, ProgramAction::usage_error, false, "Unknown option \"--fullscreen\"."},
         {{"-w"}, ProgramAction::usage_error, false, "Unknown option \"-w\"."},
@@ -51,6 +54,7 @@ TEST(CommandLine, ParsesEachOptionAndRefusesTheRest)
         EXPECT_EQ(line.action, c.action) << args;
         if (c.action != ProgramAction::usage_error) {
             EXPECT_EQ(line.game.windowed, c.windowed) << args;
+            EXPECT_EQ(line.game.borderless, c.borderless) << args;
         }
         EXPECT_EQ(line.error, c.error) << args;
     }
@@ -131,7 +135,8 @@ TEST(CommandLine, EachOptionSetsItsPart)
 TEST(CommandLine, MistakesGiveOneUsageLine)
 {
     const std::string usage =
-        "Usage: shieldfall [--windowed] [--help] [--version] [--record FILE] [--replay FILE] [--verify FILE]";
+        "Usage: shieldfall [--windowed] [--borderless] [--help] [--version] [--record FILE] [--replay FILE] "
+        "[--verify FILE]";
     EXPECT_EQ(usage_line(), usage);
     struct Case {
         std::vector<const char*> words;
@@ -144,6 +149,8 @@ TEST(CommandLine, MistakesGiveOneUsageLine)
         {{"--verify", ""}, "Option \"--verify\" needs a value."},
         {{"--record", "a.sfr", "--replay", "b.sfr"}, "Only one of --record, --replay and --verify at a time."},
         {{"--verify", "a.sfr", "--record", "b.sfr"}, "Only one of --record, --replay and --verify at a time."},
+        // A window, or the whole screen: not both.
+        {{"--borderless", "--windowed"}, "Only one of --windowed and --borderless at a time."},
         // The first mistake is the one told.
         {{"-x", "--record"}, "Unknown option \"-x\"."},
         // A value that looks like an option is a value forgotten, not a file to make or read.

@@ -42,16 +42,26 @@ GlProc ask_library(const char* name)
     return library_double.answer(name);
 }
 
-// The 25 entry points in the order they must be looked up.
-const Names lookup_order = {
+// The 26 entry points the game needs, in the order they must be looked up.
+const Names required_order = {
     "glGetString",       "glTexParameteri",     "glTexImage2D",      "glClear",
     "glClearColor",      "glEnable",            "glBlendFunc",       "glGetError",
     "glViewport",        "glMatrixMode",        "glDrawElements",    "glBindTexture",
     "glDeleteTextures",  "glGenTextures",       "glColorPointer",    "glEnableClientState",
     "glTexCoordPointer", "glVertexPointer",     "glActiveTexture",   "glLoadTransposeMatrixf",
     "glBindBuffer",      "glDeleteBuffers",     "glGenBuffers",      "glBufferData",
-    "glGetIntegerv",
+    "glGetIntegerv",     "glCopyTexSubImage2D",
 };
+// Then the framebuffer objects' five, which a context may lack.
+const Names framebuffer_names = {
+    "glGenFramebuffersEXT",      "glDeleteFramebuffersEXT",     "glBindFramebufferEXT",
+    "glFramebufferTexture2DEXT", "glCheckFramebufferStatusEXT",
+};
+const Names lookup_order = [] {
+    Names all = required_order;
+    all.insert(all.end(), framebuffer_names.begin(), framebuffer_names.end());
+    return all;
+}();
 
 // A distinct stand-in address per entry point; the table never calls them.
 std::intptr_t address_of(const std::string& name)
@@ -76,6 +86,7 @@ std::map<std::string, std::intptr_t> table_contents()
     std::map<std::string, std::intptr_t> contents;
 #define GL_READ_ENTRY(name, ret, params) contents[#name] = reinterpret_cast<std::intptr_t>(gl.name);
     GL_FUNCTION_LIST(GL_READ_ENTRY)
+    GL_FRAMEBUFFER_FUNCTION_LIST(GL_READ_ENTRY)
 #undef GL_READ_ENTRY
     return contents;
 }
@@ -142,7 +153,7 @@ TEST_F(GlFunctionsLookup, MissingGetStringIsIncompleteAndLooksUpNothingElse)
     for (const auto& [name, address] : table_contents()) EXPECT_EQ(address, 0) << name;
 }
 
-TEST_F(GlFunctionsLookup, TwoMissingAreCountedAndTheOtherTwentyTwoAreSet)
+TEST_F(GlFunctionsLookup, TwoMissingAreCountedAndTheOtherTwentyNineAreSet)
 {
     const Names missing = {"glClear", "glBufferData"};
     context_double.answers = answers_for_all_but(missing);
@@ -187,6 +198,23 @@ TEST_F(GlFunctionsLookup, EntriesTheContextCannotGiveComeFromTheLibrary)
 
     EXPECT_EQ(library_double.asked, lookup_order);
     for (const auto& [name, address] : table_contents()) EXPECT_EQ(address, address_of(name)) << name;
+}
+
+// A context without framebuffer objects is complete all the same: the
+// five stay empty, after the library was asked for each.
+TEST_F(GlFunctionsLookup, MissingFramebufferCallsLeaveTheTableComplete)
+{
+    context_double.answers = answers_for_all_but(framebuffer_names);
+
+    GlLoadResult result = load_gl_functions();
+    EXPECT_EQ(result.missing, 0);
+    EXPECT_TRUE(result.complete());
+
+    EXPECT_EQ(context_double.asked, lookup_order);
+    EXPECT_EQ(library_double.asked, framebuffer_names);
+    auto table = table_contents();
+    for (const std::string& name : framebuffer_names) EXPECT_EQ(table[name], 0) << name;
+    for (const std::string& name : required_order) EXPECT_EQ(table[name], address_of(name)) << name;
 }
 
 } // namespace

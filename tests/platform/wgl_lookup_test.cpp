@@ -22,17 +22,22 @@ namespace {
 constexpr GLenum GL_VENDOR = 0x1F00;
 constexpr GLenum GL_RENDERER = 0x1F01;
 
+// Every entry point of the table; the framebuffer objects' are optional.
 struct TableEntry {
     const char* name;
     GlProc entry;
+    bool required;
 };
 
 std::vector<TableEntry> table_entries()
 {
     return {
-#define GL_TABLE_ENTRY(name, ret, params) {#name, reinterpret_cast<GlProc>(gl.name)},
+#define GL_TABLE_ENTRY(name, ret, params) {#name, reinterpret_cast<GlProc>(gl.name), true},
         GL_FUNCTION_LIST(GL_TABLE_ENTRY)
 #undef GL_TABLE_ENTRY
+#define GL_OPTIONAL_TABLE_ENTRY(name, ret, params) {#name, reinterpret_cast<GlProc>(gl.name), false},
+        GL_FRAMEBUFFER_FUNCTION_LIST(GL_OPTIONAL_TABLE_ENTRY)
+#undef GL_OPTIONAL_TABLE_ENTRY
     };
 }
 
@@ -94,16 +99,18 @@ TEST_F(WglContext, EveryEntryPointComesFromTheFirstLookupThatAnswers)
     ASSERT_TRUE(load_gl_functions().complete());
     std::printf("GL_VERSION  %s\nGL_RENDERER %s\nGL_VENDOR   %s\n", text_of(GL_VERSION),
                 text_of(GL_RENDERER), text_of(GL_VENDOR));
-    std::printf("%-24s %s\n", "entry point", "answered by");
+    std::printf("%-28s %s\n", "entry point", "answered by");
     for (const TableEntry& entry : table_entries()) {
         Answers answers = ask_both(entry.name);
         bool from_context = is_entry_point(answers.context);
         GlProc expected = from_context ? answers.context : answers.library;
-        std::printf("%-24s %s\n", entry.name,
+        std::printf("%-28s %s\n", entry.name,
                     from_context ? "wglGetProcAddress"
                     : expected   ? "GetProcAddress(OpenGL32.dll)"
                                  : "neither");
-        EXPECT_NE(entry.entry, nullptr) << entry.name;
+        if (entry.required) {
+            EXPECT_NE(entry.entry, nullptr) << entry.name;
+        }
         EXPECT_EQ(entry.entry, expected) << entry.name;
     }
     EXPECT_TRUE(gl_version_supported()) << text_of(GL_VERSION);

@@ -40,6 +40,7 @@ void record(const char* name, Args... args)
         static constexpr const char* text = #name; \
     };
 GL_FUNCTION_LIST(FAKE_GL_TAG)
+GL_FRAMEBUFFER_FUNCTION_LIST(FAKE_GL_TAG)
 #undef FAKE_GL_TAG
 
 // What an entry point does: record its call with its arguments. The calls
@@ -69,6 +70,7 @@ void delete_names(GLsizei n, const GLuint* names, std::set<GLuint>& live)
 const GLubyte* act(glGetString_call, GLenum name)
 {
     record("glGetString", name);
+    if (name == GL_EXTENSIONS) return reinterpret_cast<const GLubyte*>(fake().extensions.c_str());
     if (name != GL_VERSION || fake().version_is_null) return nullptr;
     return reinterpret_cast<const GLubyte*>(fake().version.c_str());
 }
@@ -157,6 +159,32 @@ void act(glBufferData_call, GLenum target, GLsizeiptr size, const void* data, GL
     fake().buffer_uploads.push_back({target, buffer, usage, std::move(bytes)});
 }
 
+void act(glGenFramebuffersEXT_call, GLsizei n, GLuint* names)
+{
+    gen_names(n, names, fake().live_framebuffers);
+    record("glGenFramebuffersEXT", n, n > 0 ? names[0] : 0);
+}
+
+void act(glDeleteFramebuffersEXT_call, GLsizei n, const GLuint* names)
+{
+    record("glDeleteFramebuffersEXT", n, n > 0 ? names[0] : 0);
+    for (GLsizei i = 0; i < n; ++i)
+        if (names[i] == fake().bound_framebuffer) fake().bound_framebuffer = 0;
+    delete_names(n, names, fake().live_framebuffers);
+}
+
+void act(glBindFramebufferEXT_call, GLenum target, GLuint framebuffer)
+{
+    record("glBindFramebufferEXT", target, framebuffer);
+    fake().bound_framebuffer = framebuffer;
+}
+
+GLenum act(glCheckFramebufferStatusEXT_call, GLenum target)
+{
+    record("glCheckFramebufferStatusEXT", target);
+    return fake().framebuffer_status;
+}
+
 // The entry point installed in the table. Once the fake is gone it does
 // nothing, so GL objects that outlive it are harmless.
 template <class Tag, class Entry>
@@ -175,6 +203,7 @@ void install_entries()
 {
 #define FAKE_GL_INSTALL(name, ret, params) gl.name = FakeEntry<name##_call, decltype(gl.name)>::call;
     GL_FUNCTION_LIST(FAKE_GL_INSTALL)
+    GL_FRAMEBUFFER_FUNCTION_LIST(FAKE_GL_INSTALL)
 #undef FAKE_GL_INSTALL
 }
 

@@ -42,6 +42,8 @@ struct FakeGl {
     std::vector<TextureUpload> texture_uploads;
     std::set<GLuint> live_textures;
     std::set<GLuint> live_buffers;
+    std::set<GLuint> live_framebuffers;
+    GLuint bound_framebuffer = 0;
     std::map<GLenum, GLuint> bound_buffers;  // by target
     GLuint bound_texture = 0;
     std::map<GLuint, std::vector<unsigned char>> buffer_contents;  // by buffer name
@@ -52,6 +54,8 @@ struct FakeGl {
     bool version_is_null = false;
     std::vector<GLenum> pending_errors;  // returned by glGetError, first first
     GLint max_texture_size = 16384;      // what glGetIntegerv gives for GL_MAX_TEXTURE_SIZE
+    std::string extensions;              // what glGetString gives for GL_EXTENSIONS
+    GLenum framebuffer_status = GL_FRAMEBUFFER_COMPLETE_EXT;  // what glCheckFramebufferStatusEXT gives
 
     // Fills `gl` with this fake's entry points. While no fake exists they do
     // nothing, so GL objects may be made before a fake or outlive it.

@@ -266,13 +266,15 @@ TEST_F(SwitchingScreen, AFailedGlCheckPutsTheScreenBackBeforeTheAbort)
     EXPECT_EQ(screen_mode(), desktop_mode);
 }
 
+// The window is the largest whole multiple of 640 x 480 that the screen
+// holds, with no window manager to frame it.
 TEST_F(SwitchingScreen, WindowedLeavesTheScreenAloneInADecoratedWindow)
 {
     ChildProcess game = start_game(source_dir, {}, game_with({"--windowed"}));
     wait_for_first_frame(game, "first-frame");
     EXPECT_EQ(screen_mode(), desktop_mode);
     std::string geometry = run_tool({"xdotool", "search", "--name", window_name, "getwindowgeometry"}).out;
-    EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 1280x960"), std::string::npos) << geometry;
     EXPECT_TRUE(decorated());
     EXPECT_EQ(focused_window_name(), window_name);
     expect_clean_exit(end_with_escape(game));
@@ -382,7 +384,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
 {
     const GameCommand& game = game_under_test();
     const std::string usage =
-        "Usage: shieldfall [--windowed] [--help] [--version] [--record FILE] [--replay FILE] [--verify FILE]";
+        "Usage: shieldfall [--windowed] [--borderless] [--help] [--version] [--record FILE] [--replay FILE] "
+        "[--verify FILE]";
     const Invocation invocations[] = {
         {{"--help"}, 0, usage + "\n", ""},
         {{"--windowed", "--help"}, 0, usage + "\n", ""},

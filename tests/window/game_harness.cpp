@@ -337,6 +337,11 @@ Screenshot take_screenshot(std::string_view name)
     suffix.append(name).append(".png");
     std::filesystem::path path = artifact_path(suffix);
     run_tool({"import", "-window", "root", path.string()});
+    return read_picture(path);
+}
+
+Screenshot read_picture(const std::filesystem::path& path)
+{
     Screenshot shot;
     int channels = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(

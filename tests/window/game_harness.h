@@ -179,6 +179,8 @@ constexpr int bullet_pixels = 13 * 3;
 
 // The whole screen, saved as this test's artefact "<name>.png".
 Screenshot take_screenshot(std::string_view name);
+// A picture file's pixels; an empty picture (and a failure) when it cannot be read.
+Screenshot read_picture(const std::filesystem::path& path);
 
 // Screenshots until one is not all black: the first frame is up. Fails the
 // test (and returns an empty picture) when the game ends or time runs out.

@@ -1,6 +1,6 @@
 // The picture of the game under test against the build's own game's, pixel for pixel.
 // The game under test shows the build's own game's picture pixel for pixel:
-// on the same display, and at the top-left corner of a larger one.
+// on the same display, at the centre of a larger one, and scaled by 2.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "scaled_picture.h"
+#include "x_screen.h"
 #include "support/png_writer.h"
 
 namespace {
@@ -78,9 +80,9 @@ const NativePictures& native_pictures()
 
 // The game under test started, its screen compared_at after the first frame,
 // then ended with Escape.
-Screenshot settled_picture_of_game_under_test()
+Screenshot settled_picture_of_game_under_test(const GameCommand& game_command = game_under_test())
 {
-    ChildProcess game = start_game(source_dir);
+    ChildProcess game = start_game(source_dir, {}, game_command);
     if (wait_for_first_frame(game, "first-frame").rgb.empty()) return {};
     Screenshot shot = screenshot_after(game, Clock::now(), compared_at, "compared");
     expect_clean_exit(end_with_escape(game));
@@ -211,10 +213,10 @@ TEST(SamePicture, AsTheNativeGameOnTheSameDisplay)
     expect_native_picture(settled_picture_of_game_under_test());
 }
 
-// A full-screen window on a display that cannot switch to 640 x 480 keeps
-// its size over the screen's top-left corner: the whole picture is there,
-// and nothing is drawn beside it.
-TEST(SamePicture, AtTheTopLeftCornerOfALargerDisplay)
+// A full-screen window on a display that cannot switch to 640 x 480 covers
+// it at its own size, the picture at its centre: at its own size where no
+// larger whole factor fits, nothing drawn beside it.
+TEST(SamePicture, AtTheCentreOfALargerDisplayWithoutItsMode)
 {
     native_pictures(); // on the tests' own 640 x 480 display
     PrivateDisplay large(1024, 768);
@@ -222,10 +224,26 @@ TEST(SamePicture, AtTheTopLeftCornerOfALargerDisplay)
     Screenshot shot = settled_picture_of_game_under_test();
     ASSERT_EQ(shot.width, 1024);
     ASSERT_EQ(shot.height, 768);
-    Box corner{0, 0, screen_width, screen_height};
-    EXPECT_EQ(shot.count({screen_width, 0, shot.width, shot.height}, is_lit), 0) << "right of the picture";
-    EXPECT_EQ(shot.count({0, screen_height, screen_width, shot.height}, is_lit), 0) << "below the picture";
-    expect_native_picture(shot.crop(corner));
+    Box centre{192, 144, 192 + screen_width, 144 + screen_height};
+    EXPECT_EQ(lit_around(shot, {0, 0, shot.width, shot.height}, centre), 0)
+        << "lit pixels around the picture";
+    expect_native_picture(shot.crop(centre));
+}
+
+// --borderless leaves a 1920 x 1080 screen at its mode, though it could
+// switch, and scales the picture by 2 at its centre: every block of 2 x 2
+// pixels is one pixel of the native picture.
+TEST(SamePicture, ScaledByTwoBorderlessOnALargerDisplay)
+{
+    native_pictures();
+    PrivateDisplay large(1920, 1080);
+    ASSERT_TRUE(large.started());
+    add_switchable_mode();
+    Screenshot shot = settled_picture_of_game_under_test(game_with({"--borderless"}));
+    EXPECT_EQ(screen_mode(), "1920x1080");
+    const ScaledPlace place{320, 60, 2};
+    expect_scaled_picture(shot, 1920, 1080, place);
+    expect_native_picture(unscaled(shot, place));
 }
 
 } // namespace

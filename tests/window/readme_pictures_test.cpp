@@ -1,4 +1,4 @@
-// The README's pictures show the game as it runs now: the frame rate in the demo and screenshot.
+// The README's pictures show the game as it runs now: the frame rate, the borderless picture.
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -11,6 +11,7 @@
 
 #include "game_harness.h"
 #include "hud_reader.h"
+#include "scaled_picture.h"
 
 namespace {
 
@@ -103,6 +104,20 @@ TEST_F(ReadmePictures, TheScreenshotShowsTheFrameTimesOfAPacedGame)
         EXPECT_GT(*time, 1.0) << label;
         EXPECT_LT(*time, 100.0) << label;
     }
+}
+
+// The borderless full screen's picture: the 1920 x 1080 screen with the
+// picture scaled by 2 at its centre, every pixel a square of 2 x 2, black
+// around it, and the HUD of a paced game in it.
+TEST_F(ReadmePictures, TheBorderlessScreenshotShowsThePictureTwiceAsLargeAtTheCentre)
+{
+    const Screenshot shot = read_picture(source_dir / "docs" / "borderless.png");
+    const ScaledPlace place{320, 60, 2};
+    expect_scaled_picture(shot, 1920, 1080, place);
+    std::optional<double> fps = read_hud_value(unscaled(shot, place), "FPS:");
+    ASSERT_TRUE(fps) << "HUD: \"" << read_hud_line(unscaled(shot, place), "FPS:") << "\"";
+    EXPECT_GE(*fps, least_fps);
+    EXPECT_LE(*fps, most_fps);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The game under each window manager: the full screen, the keys, the ways out, the fallback.
+// The game under each window manager: the full screen, the keys, the ways out, the scaled screens.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 
 #include "game_harness.h"
 #include "hud_reader.h"
+#include "scaled_picture.h"
 #include "x_screen.h"
 
 namespace {
@@ -160,6 +161,9 @@ protected:
     void SetUp() override { start(false); }
 };
 
+// A window of the picture's size or larger on a screen that can switch.
+class SizedWindow : public SwitchingDesktop {};
+
 // The game's picture at the screen's top-left corner, where the screen
 // shows it: the HUD readable there. Fails the test (and returns an empty
 // picture) when the game ends or time runs out.
@@ -269,18 +273,14 @@ TEST_P(ManagedSwitchingDesktop, MinimisedOrLeftForAnotherWindowItGivesTheScreenB
 }
 
 // A screen without the 640 x 480 mode: the full-screen window stays at the
-// monitor's own size, the picture at its top-left corner, where a window
-// of the picture's size would show it, and black everywhere else, over
-// whatever panels the desktop has.
-TEST_P(FixedDesktop, TheFullScreenCoversTheMonitorWithThePictureAtItsCorner)
+// monitor's own size, over whatever panels the desktop has, with the
+// picture scaled by 2 at its centre, crisp, and black around it.
+TEST_P(FixedDesktop, TheFullScreenCoversTheMonitorWithThePictureScaledAtItsCentre)
 {
     ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture");
+    wait_for_scaled_picture(game, {0, 0, 1920, 1080}, {320, 60, 2}, "covered");
     EXPECT_EQ(screen_mode(), desktop_mode);
     expect_full_screen_window(GetParam(), 1920, 1080);
-    Screenshot covered = take_screenshot("covered");
-    EXPECT_EQ(covered.count({640, 0, 1920, 1080}, is_lit), 0) << "right of the picture";
-    EXPECT_EQ(covered.count({0, 480, 640, 1080}, is_lit), 0) << "below the picture";
     expect_clean_exit(end_with_escape(game));
 }
 
@@ -294,6 +294,102 @@ std::string desktop_name(const testing::TestParamInfo<Desktop>& info)
 INSTANTIATE_TEST_SUITE_P(Each, SwitchingDesktop, all_desktops, desktop_name);
 INSTANTIATE_TEST_SUITE_P(Each, ManagedSwitchingDesktop, window_managers, desktop_name);
 INSTANTIATE_TEST_SUITE_P(Each, FixedDesktop, all_desktops, desktop_name);
+
+// The window's inside as the X server places it, once it is viewable at
+// that size: the plain window's is where the picture goes.
+Box wait_for_window_inside(int width, int height)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    ViewableWindow window = viewable_window(window_name);
+    while (!(window.found && window.width == width && window.height == height) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = viewable_window(window_name);
+    }
+    EXPECT_TRUE(window.found && window.width == width && window.height == height)
+        << "expected a window of " << width << "x" << height << ", found " << window.describe();
+    return {window.x, window.y, window.x + window.width, window.y + window.height};
+}
+
+// The window resized as its user or a tiling window manager does.
+void resize_window(int width, int height)
+{
+    run_tool({"xdotool", "search", "--name", "^" + window_name + "$", "windowsize", std::to_string(width),
+              std::to_string(height)});
+}
+
+// A picture shrunk into a window smaller than it: the player's ship at the
+// centre and the HUD's white text at the top-right corner, both smoothed,
+// so that the whole picture is there, not a corner of it.
+void expect_shrunk_picture(const Screenshot& shot, Box inside)
+{
+    const int width = inside.right - inside.left;
+    const int height = inside.bottom - inside.top;
+    auto bright = [](Rgb pixel) { return pixel.r > 100 && pixel.g > 100 && pixel.b > 100; };
+    Box ship{inside.left + width / 2 - 8, inside.top + height / 2 - 6, inside.left + width / 2 + 8,
+             inside.top + height / 2 + 6};
+    Box hud{inside.left + width * 3 / 4, inside.top, inside.right, inside.top + height / 15};
+    EXPECT_GE(shot.count(ship, is_lit), 16 * 12 / 4) << "the ship at the centre";
+    EXPECT_GE(shot.count(hud, bright), 100) << "the HUD at the top-right corner";
+}
+
+// --windowed opens at the largest whole multiple of 640 x 480 that fits
+// the screen with the window's frame, and the picture follows the window's
+// size: the largest whole factor, centred, black around it; shrunk to fit
+// where the window is smaller than the picture.
+TEST_P(SizedWindow, TheWindowOpensAtTwiceThePicturesSizeAndThePictureFollowsResizes)
+{
+    ChildProcess game = start_game(source_dir, {}, game_with({"--windowed"}));
+    Box inside = wait_for_window_inside(1280, 960);
+    wait_for_scaled_picture(game, inside, {inside.left, inside.top, 2}, "opened");
+    EXPECT_EQ(screen_mode(), desktop_mode);
+
+    resize_window(700, 500);
+    inside = wait_for_window_inside(700, 500);
+    wait_for_scaled_picture(game, inside, {inside.left + 30, inside.top + 10, 1}, "once");
+
+    resize_window(1300, 1000);
+    inside = wait_for_window_inside(1300, 1000);
+    wait_for_scaled_picture(game, inside, {inside.left + 10, inside.top + 20, 2}, "twice");
+
+    resize_window(320, 240);
+    inside = wait_for_window_inside(320, 240);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    expect_shrunk_picture(take_screenshot("shrunk"), inside);
+    expect_clean_exit(end_with_escape(game));
+}
+
+// F11 and Alt+Enter switch between a window and the full screen at the
+// screen's own mode: from the switched full screen to a window fitted to
+// the screen, the mode given back; from there to the borderless full
+// screen, the mode left as it is, and back to the same window.
+TEST_P(SizedWindow, TheToggleKeysSwitchBetweenAWindowAndTheBorderlessFullScreen)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_picture(game, "switched");
+    ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+
+    run_tool({"xdotool", "key", "F11"});
+    EXPECT_TRUE(wait_for_mode(desktop_mode)) << "the window keeps the screen switched";
+    Box inside = wait_for_window_inside(1280, 960);
+    wait_for_scaled_picture(game, inside, {inside.left, inside.top, 2}, "window");
+    EXPECT_FALSE(viewable_window(window_name).full_screen_state);
+
+    run_tool({"xdotool", "key", "F11"});
+    wait_for_window_inside(1920, 1080);
+    wait_for_scaled_picture(game, {0, 0, 1920, 1080}, {320, 60, 2}, "borderless");
+    expect_full_screen_window(GetParam(), 1920, 1080);
+    EXPECT_EQ(screen_mode(), desktop_mode);
+
+    run_tool({"xdotool", "key", "alt+Return"});
+    Box again = wait_for_window_inside(1280, 960);
+    EXPECT_EQ(again.left, inside.left);
+    EXPECT_EQ(again.top, inside.top);
+    expect_clean_exit(end_with_escape(game));
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, SizedWindow, all_desktops, desktop_name);
 
 // Fluxbox's settings for an application can have its window start
 // minimised: the game's shows all the same.

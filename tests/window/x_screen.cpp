@@ -1,4 +1,4 @@
-// The screen as xrandr, xdotool and xprop report it.
+// The screen as xrandr, xdotool, xwininfo and xprop report it.
 #include "x_screen.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +64,19 @@ ViewableWindow viewable_window(const std::string& name)
     ViewableWindow window;
     if (!search.exited_with(0) || id.empty()) return window;
     window.found = true;
-    // "Window 123\n  Position: 0,0 (screen: 0)\n  Geometry: 640x480\n"
-    std::string geometry = run_tool({"xdotool", "getwindowgeometry", id}).out;
-    std::size_t position = geometry.find("Position: ");
-    std::size_t size = geometry.find("Geometry: ");
-    if (position != std::string::npos && size != std::string::npos) {
-        char separator = 0;
-        std::istringstream(geometry.substr(position + 10)) >> window.x >> separator >> window.y;
-        std::istringstream(geometry.substr(size + 10)) >> window.width >> separator >> window.height;
-    }
+    // xwininfo's absolute place, not xdotool's, which counts a window
+    // manager's frame twice: "  Absolute upper-left X:  320\n ... Width: 1280\n".
+    std::string info = run_tool({"xwininfo", "-id", id}).out;
+    auto field = [&info](const std::string& label) {
+        std::size_t at = info.find(label);
+        int value = 0;
+        if (at != std::string::npos) std::istringstream(info.substr(at + label.size())) >> value;
+        return value;
+    };
+    window.x = field("Absolute upper-left X:");
+    window.y = field("Absolute upper-left Y:");
+    window.width = field("Width:");
+    window.height = field("Height:");
     std::string state = run_tool({"xprop", "-id", id, "_NET_WM_STATE"}).out;
     window.full_screen_state = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
     return window;

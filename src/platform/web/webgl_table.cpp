@@ -52,6 +52,10 @@ void main()
 // game makes. WebGL's own string ("OpenGL ES 2.0 (WebGL 1.0 ...)") names no
 // version that the version test could read.
 constexpr GLubyte table_version[] = "1.5 (the game's GL 1.5 calls, drawn with WebGL 1)";
+// What glGetString(GL_EXTENSIONS) answers: WebGL 1 has framebuffer objects
+// in its core, under the names without EXT, so no WebGL extension lists
+// them; the table gives them under EXT_framebuffer_object's names.
+constexpr GLubyte table_extensions[] = "GL_EXT_framebuffer_object";
 
 GLint modelview_location = -1;
 
@@ -114,6 +118,7 @@ using ::glBlendFunc;
 using ::glBufferData;
 using ::glClear;
 using ::glClearColor;
+using ::glCopyTexSubImage2D;
 using ::glDeleteBuffers;
 using ::glDeleteTextures;
 using ::glDrawElements;
@@ -127,8 +132,18 @@ using ::glActiveTexture;
 
 const GLubyte* GL_APIENTRY glGetString(GLenum name)
 {
-    return name == GL_VERSION ? table_version : ::glGetString(name);
+    if (name == GL_VERSION) return table_version;
+    if (name == GL_EXTENSIONS) return table_extensions;
+    return ::glGetString(name);
 }
+
+// EXT_framebuffer_object's calls are WebGL 1's framebuffer calls, the same
+// arguments and the same enumerants.
+constexpr auto* glGenFramebuffersEXT = &::glGenFramebuffers;
+constexpr auto* glDeleteFramebuffersEXT = &::glDeleteFramebuffers;
+constexpr auto* glBindFramebufferEXT = &::glBindFramebuffer;
+constexpr auto* glFramebufferTexture2DEXT = &::glFramebufferTexture2D;
+constexpr auto* glCheckFramebufferStatusEXT = &::glCheckFramebufferStatus;
 
 // The program always textures: GL_TEXTURE_2D, enabled once at start-up and
 // never disabled, is no WebGL capability.
@@ -138,10 +153,12 @@ void GL_APIENTRY glEnable(GLenum cap)
 }
 
 // WebGL takes no sized internal format: the internal format is the format's.
+// Both formats, with unsigned bytes, are ones a WebGL framebuffer can draw into.
 void GL_APIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
                               GLint border, GLenum format, GLenum type, const void* pixels)
 {
     if (internal_format == static_cast<GLint>(GL_RGBA8)) internal_format = GL_RGBA;
+    if (internal_format == static_cast<GLint>(GL_RGB8)) internal_format = GL_RGB;
     ::glTexImage2D(target, level, internal_format, width, height, border, format, type, pixels);
 }
 
@@ -193,6 +210,7 @@ GlLoadResult load_gl_functions()
     if (!use_sprite_program()) return {};
 #define GL_WEBGL_ENTRY(name, ret, params) gl.name = webgl::name;
     GL_FUNCTION_LIST(GL_WEBGL_ENTRY)
+    GL_FRAMEBUFFER_FUNCTION_LIST(GL_WEBGL_ENTRY)
 #undef GL_WEBGL_ENTRY
     return {.found_get_string = true, .missing = 0};
 }

@@ -63,7 +63,7 @@ EM_BOOL key_changed(int event_type, const EmscriptenKeyboardEvent* event, void*)
         // Taken by the game: the arrows do not scroll the page.
         return EM_TRUE;
     }
-    // The page's own keys (F for full screen, Tab) are left to it.
+    // The page's own keys (F for full screen, Tab) and the browser's (F11) are left to them.
     return EM_FALSE;
 }
 
@@ -122,7 +122,11 @@ bool window_open(const WindowDesc& desc)
 {
     if (emscripten_set_canvas_element_size(canvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
         return false;
-    canvas_area = {.x = 0, .y = 0, .width = desc.width, .height = desc.height};
+    canvas_area = {.x = 0,
+                   .y = 0,
+                   .width = desc.width,
+                   .height = desc.height,
+                   .framebuffer = {.width = desc.width, .height = desc.height}};
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = desc.alpha_bits > 0;
@@ -154,7 +158,9 @@ bool window_fits_screen()
     return true;
 }
 
-// The picture fills the canvas's drawing buffer; the page does the scaling.
+// The picture fills the canvas's drawing buffer, which keeps the picture's
+// size: the page scales the canvas itself (web/page.js), so the frame is
+// never scaled in GL here (render/present.h).
 PictureArea window_picture_area()
 {
     return canvas_area;
