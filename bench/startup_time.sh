@@ -12,6 +12,7 @@ export LC_ALL=C
 probe="$(realpath "${1:?usage: $0 PROBE [RUNS]}")"
 runs="${2:-7}"
 run_timeout=30
+# shellcheck source-path=SCRIPTDIR source=../scripts/lib/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/common.sh"
 cd "$repo_root"
 
