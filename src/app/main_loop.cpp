@@ -50,18 +50,6 @@ void wait_out_frame(FramePacer& pacer, const FrameClock& clock)
     pacer.begin_frame(now);
 }
 
-// Where the window's framebuffer shows the picture now.
-ScreenPlace screen_place()
-{
-    PictureArea area = window_picture_area();
-    return {.framebuffer_width = area.framebuffer.width,
-            .framebuffer_height = area.framebuffer.height,
-            .x = area.x,
-            .y = area.y,
-            .width = area.width,
-            .height = area.height};
-}
-
 // Nothing to show: only events, a frame's interval at a time so that a stop
 // request is still seen within a frame.
 void wait_while_iconified(double interval)
@@ -104,7 +92,7 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
             pacer = screen_pacer(resumed);
         } else {
             run_frame(loop, window_get_time());
-            present_frame(presenter, render, screen_place());
+            present_frame(presenter, render, window_picture_area());
             window_swap_buffers();
             wait_out_frame(pacer, loop.clock);
         }

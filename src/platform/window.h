@@ -12,7 +12,7 @@
 
 #include <span>
 
-#include "platform/picture_place.h"
+#include "base/picture_place.h"
 
 struct PadState;
 

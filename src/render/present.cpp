@@ -14,14 +14,14 @@ constexpr std::int32_t power_of_two_holding(std::int32_t side)
     return power;
 }
 
-bool is_frame_size(const ScreenPlace& place)
+bool is_frame_size(const PictureArea& place)
 {
-    return place.framebuffer_width == screen_width && place.framebuffer_height == screen_height;
+    return place.framebuffer.width == screen_width && place.framebuffer.height == screen_height;
 }
 
-bool holds_frame(const ScreenPlace& place)
+bool holds_frame(const PictureArea& place)
 {
-    return place.framebuffer_width >= screen_width && place.framebuffer_height >= screen_height;
+    return place.framebuffer.width >= screen_width && place.framebuffer.height >= screen_height;
 }
 
 // The texture the picture is drawn from, the frame in its lower-left
@@ -74,7 +74,7 @@ void make_picture(FramePresenter& presenter)
 }
 
 // The back buffer cleared to the black around the picture, the picture in its place.
-void draw_picture(FramePresenter& presenter, RenderState& render, const ScreenPlace& place)
+void draw_picture(FramePresenter& presenter, RenderState& render, const PictureArea& place)
 {
     gl.glClear(GL_COLOR_BUFFER_BIT);
     gl.glViewport(place.x, place.y, place.width, place.height);
@@ -88,7 +88,7 @@ void delete_framebuffer_name(GLuint name)
     gl.glDeleteFramebuffersEXT(1, &name);
 }
 
-void present_frame(FramePresenter& presenter, RenderState& render, const ScreenPlace& place)
+void present_frame(FramePresenter& presenter, RenderState& render, const PictureArea& place)
 {
     if (!presenter.picture) {
         if (is_frame_size(place)) return;

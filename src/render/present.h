@@ -3,19 +3,9 @@
 
 #include <optional>
 
+#include "base/picture_place.h"
 #include "gl/gl_functions.h"
 #include "render/sprite_buffer.h"
-
-// The framebuffer's size and where the picture goes in it, in pixels from
-// its lower-left corner (GL's window coordinates).
-struct ScreenPlace {
-    int framebuffer_width = 0;
-    int framebuffer_height = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
 
 void delete_framebuffer_name(GLuint name);
 using FramebufferHandle = GlNameHandle<delete_framebuffer_name>;
@@ -43,4 +33,4 @@ struct FramePresenter {
 // must be drawn, with the 640 x 480 viewport it is drawn with. A back buffer
 // smaller than 640 x 480 cannot hold the frame: there, without framebuffer
 // objects, the frame stays as it was drawn, its lower-left part showing.
-void present_frame(FramePresenter& presenter, RenderState& render, const ScreenPlace& place);
+void present_frame(FramePresenter& presenter, RenderState& render, const PictureArea& place);

@@ -14,10 +14,10 @@ namespace {
 
 using Calls = std::vector<FakeGl::Call>;
 
-constexpr ScreenPlace own_size{640, 480, 0, 0, 640, 480};
-constexpr ScreenPlace twice{1920, 1080, 320, 60, 1280, 960};
-constexpr ScreenPlace once_off_centre{1279, 960, 319, 240, 640, 480};
-constexpr ScreenPlace shrunk{500, 300, 50, 0, 400, 300};
+constexpr PictureArea own_size{0, 0, 640, 480, {640, 480}};
+constexpr PictureArea twice{320, 60, 1280, 960, {1920, 1080}};
+constexpr PictureArea once_off_centre{319, 240, 640, 480, {1279, 960}};
+constexpr PictureArea shrunk{50, 0, 400, 300, {500, 300}};
 constexpr const char* with_framebuffer_objects = "GL_ARB_multitexture GL_EXT_framebuffer_object GL_EXT_bgra";
 constexpr GLenum framebuffer_unsupported = 0x8CDD;
 
@@ -44,7 +44,7 @@ const FakeGl::Call quad = call("glDrawElements", {GL_TRIANGLES, 6, GL_UNSIGNED_S
 const FakeGl::Call frame_viewport = call("glViewport", {0, 0, 640, 480});
 const FakeGl::Call to_screen = call("glBindFramebufferEXT", {GL_FRAMEBUFFER_EXT, 0});
 
-FakeGl::Call viewport_at(const ScreenPlace& place)
+FakeGl::Call viewport_at(const PictureArea& place)
 {
     return call("glViewport", {place.x, place.y, place.width, place.height});
 }
@@ -56,7 +56,7 @@ protected:
     std::optional<FramePresenter> presenter{std::in_place};
 
     // The calls of one presentation.
-    Calls present(const ScreenPlace& place)
+    Calls present(const PictureArea& place)
     {
         fake.clear_record();
         present_frame(*presenter, render, place);
@@ -114,7 +114,7 @@ TEST_F(Presenting, ThePicturesTextureIsSampledNearestUpAndLinearlyDown)
 // its place, every frame.
 TEST_F(Presenting, WithoutFramebufferObjectsTheFrameIsCopiedFromTheBackBuffer)
 {
-    for (const ScreenPlace& place : {twice, twice, once_off_centre}) {
+    for (const PictureArea& place : {twice, twice, once_off_centre}) {
         Calls calls = present(place);
         EXPECT_EQ(calls, (Calls{copy_frame, clear, viewport_at(place), quad, frame_viewport})) << place.width;
         EXPECT_EQ(fake.calls[static_cast<std::size_t>(fake.find("glCopyTexSubImage2D")) - 1],
@@ -150,7 +150,7 @@ TEST_F(Presenting, WithFramebufferObjectsTheFrameIsDrawnIntoTheTexture)
     EXPECT_EQ(first, (Calls{to_framebuffer(), to_screen, copy_frame, clear, viewport_at(twice), quad,
                             to_framebuffer(), frame_viewport}));
 
-    for (const ScreenPlace& place : {twice, shrunk, once_off_centre})
+    for (const PictureArea& place : {twice, shrunk, once_off_centre})
         EXPECT_EQ(present(place),
                   (Calls{to_screen, clear, viewport_at(place), quad, to_framebuffer(), frame_viewport}))
             << place.width;

@@ -1,7 +1,7 @@
 // Tests of the picture's place in a framebuffer: whole factors, centring, shrinking, odd sizes.
 #include <gtest/gtest.h>
 
-#include "platform/picture_place.h"
+#include "base/picture_place.h"
 
 // Found by gtest beside the record, which is in no namespace.
 static void PrintTo(const PictureArea& area, std::ostream* out)

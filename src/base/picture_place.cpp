@@ -1,5 +1,5 @@
 // The placing of the picture: whole factors, centring, shrinking into a room smaller than it.
-#include "platform/picture_place.h"
+#include "base/picture_place.h"
 
 #include <algorithm>
 
