@@ -1,6 +1,7 @@
 // The game in a web page: start-up, the frames the browser calls, a run's end, the page's buttons.
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/error_output.h"
 #include "platform/web/page.h"
 #include "platform/window.h"
+#include "render/present.h"
 #include "replay/cursor.h"
 #include "replay/format.h"
 #include "replay/recording.h"
@@ -38,11 +40,14 @@ struct Page {
     GameSession session;
     std::optional<ReplayWriter> recording; // the game running, while it runs
     bool game_recorded = false;            // game_recording holds the last game, finished
+    std::uint64_t game_ticks = 0;          // of the last game, finished
+    std::uint64_t saved_ticks = 0;         // of the last game (running or finished), as last saved
     Recording replayed;
     std::string replayed_name;
     std::optional<ReplayCursor> cursor; // while a replay runs
     double run_started = 0.0;
     std::optional<FrameLoop> loop;
+    FramePresenter presenter;
     bool running = false;
     std::string answer; // handed to the page, kept until the next call
 };
@@ -64,12 +69,18 @@ void free_recording_name(const std::string& path)
 // of the named recording; a run has ended, with the line that says how.
 EM_JS(void, tell_run_started, (const char* replayed), { Module.onRunStart(UTF8ToString(replayed)); });
 EM_JS(void, tell_run_ended, (const char* line), { Module.onRunEnd(UTF8ToString(line)); });
+// The page has no window to show the game in: the browser gives it no WebGL.
+EM_JS(void, tell_no_window, (), { Module.onNoWindow(); });
+
+// What the lost WebGL context leaves to do; the browser gives none back.
+constexpr const char* after_lost_context = "reload the page to play again";
 
 // The game's normal end: its recording is completed and compacted, as
-// --record completes its file.
-std::string end_of_game()
+// --record completes its file. `next` is what the player may do then.
+std::string end_of_game(const std::string& next)
 {
     std::string error;
+    page->game_ticks = page->recording->encoder.ticks;
     bool finished = page->recording->finish(world_digest(page->session.world), error);
     page->recording.reset();
     if (!finished) {
@@ -78,7 +89,7 @@ std::string end_of_game()
         return "The game has ended; its recording could not be completed.";
     }
     page->game_recorded = true;
-    return "The game has ended: save its recording, or start a new game.";
+    return "The game has ended: save its recording, or " + next + ".";
 }
 
 // Played to its last tick, a replay gets the line --verify prints, timed
@@ -102,20 +113,23 @@ std::string end_of_replay()
     return line;
 }
 
-// `why` comes before the line that says how the run ended, when the run did
-// not end by itself.
-void end_run(const std::string& why = "")
+// The run ends by itself or by the player's choice; or (`context_lost`)
+// because the browser took the WebGL context back, which is said first,
+// with what is left to do.
+void end_run(bool context_lost = false)
 {
     emscripten_cancel_main_loop();
     page->running = false;
-    std::string line = why + (page->cursor ? end_of_replay() : end_of_game());
+    std::string line = page->cursor ? end_of_replay() : end_of_game(context_lost ? after_lost_context : "start a new game");
+    if (context_lost) line = "Lost the WebGL context. " + line + (page->cursor ? std::string(" Now ") + after_lost_context + "." : "");
     page->cursor.reset();
     tell_run_ended(line.c_str());
 }
 
 // One frame, as the desktop's loop makes one; the browser shows the picture
 // once it returns. A lost WebGL context ends the run (as a lost display ends
-// the desktop's game), a game's recording completed. A page that was hidden gets no
+// the desktop's game), a game's recording completed, kept until a new game
+// starts. A page that was hidden gets no
 // frames meanwhile, and its first one after does what the desktop does
 // after the window was iconified: the time is neither a frame nor owed to
 // the world.
@@ -123,7 +137,7 @@ void frame()
 {
     FrameLoop& loop = *page->loop;
     if (!window_is_open()) {
-        end_run("Lost the WebGL context. ");
+        end_run(true);
         return;
     }
     if (window_was_hidden()) {
@@ -131,6 +145,7 @@ void frame()
         return;
     }
     run_frame(loop, window_get_time());
+    present_frame(page->presenter, *page->session.resources.render, window_picture_area());
     window_swap_buffers();
     CHECK_GL_NO_ERROR();
     if (game_asks_to_end(loop)) end_run();
@@ -151,6 +166,8 @@ bool start_run(ReplayCursor* replay)
     std::string error;
     if (replay == nullptr) {
         page->game_recorded = false;
+        page->game_ticks = 0;
+        page->saved_ticks = 0;
         free_recording_name(game_recording);
         if (!page->recording.emplace().open(game_recording, error)) {
             page->recording.reset();
@@ -192,19 +209,54 @@ EMSCRIPTEN_KEEPALIVE const char* page_save_recording()
         free_recording_name(saved_recording);
         bool saved = save_game_so_far(*page->recording, page->session.world, saved_recording, error);
         resume_after_work();
-        if (saved) return saved_recording;
+        if (saved) {
+            page->saved_ticks = page->recording->encoder.ticks;
+            return saved_recording;
+        }
         print_error(error + "\n");
         return "";
     }
-    if (page->game_recorded) return game_recording;
+    if (page->game_recorded) {
+        page->saved_ticks = page->game_ticks;
+        return game_recording;
+    }
     print_error("There is no game recorded to save.\n");
     return "";
 }
 
-EMSCRIPTEN_KEEPALIVE void page_new_game()
+// The ticks of the last game (running or finished) that no save holds.
+EMSCRIPTEN_KEEPALIVE double page_unsaved_ticks()
 {
+    std::uint64_t ticks = page->recording ? page->recording->encoder.ticks : page->game_recorded ? page->game_ticks : 0;
+    return static_cast<double>(ticks - page->saved_ticks);
+}
+
+// False while the WebGL context is lost: no game could be shown, and the
+// last one's recording stays.
+EMSCRIPTEN_KEEPALIVE bool page_new_game()
+{
+    if (!window_is_open()) return false;
     end_running_run();
     start_run(nullptr);
+    return true;
+}
+
+// A file of `size` bytes, named `name`, refused before the page reads it,
+// as the desktop refuses it unread: said as --replay says it.
+EMSCRIPTEN_KEEPALIVE bool page_refuses_size(const char* name, double size)
+{
+    std::string refused = refused_size(static_cast<std::uintmax_t>(size));
+    if (refused.empty()) return false;
+    print_error(std::string(name) + ": " + refused + "\n");
+    resume_after_work();
+    return true;
+}
+
+// After the page's own work between frames (a file dialog, a file read): as
+// after a button's.
+EMSCRIPTEN_KEEPALIVE void page_resume()
+{
+    resume_after_work();
 }
 
 // Replays the recording at `path`, shown as `name`; a recording that does
@@ -216,6 +268,7 @@ EMSCRIPTEN_KEEPALIVE void page_replay(const char* path, const char* name)
     std::string error;
     if (!load_recording(path, loaded, error)) {
         print_error(std::string(name) + ": " + error + "\n");
+        resume_after_work();
         return;
     }
     end_running_run();
@@ -249,6 +302,7 @@ int main()
 {
     if (!init_window({.windowed = true})) {
         print_error("Failed to initialize window.\n");
+        tell_no_window();
         return 1;
     }
     set_fixed_gl_state();

@@ -1,0 +1,114 @@
+// The picture in the browser's own screenshot at every device pixel ratio and window size: whole blocks, centred.
+'use strict';
+
+const { after, before, describe, test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const browser = require('./support/browser');
+const { Box, screen } = require('./support/pictures');
+const { serve } = require('./support/server');
+const setup = require('./support/setup');
+
+const ratios = [1, 1.25, 1.5, 2, 2.5, 3];
+// Windows of common screens, in CSS pixels.
+const windows = [[640, 480], [800, 600], [1280, 720], [1366, 768], [1440, 900], [1920, 1080]];
+const startTimeoutMs = 60000;
+
+// The candidate places of the picture scaled by `factor` in the canvas's
+// device pixels: centred to the device pixel, the odd one left over on either side.
+function centredPlaces(canvas, factor) {
+  const width = screen.width * factor;
+  const height = screen.height * factor;
+  const lefts = new Set([Math.floor((canvas.width - width) / 2), Math.ceil((canvas.width - width) / 2)]);
+  const tops = new Set([Math.floor((canvas.height - height) / 2), Math.ceil((canvas.height - height) / 2)]);
+  return [...lefts].flatMap((left) => [...tops].map((top) => new Box(left, top, left + width, top + height)));
+}
+
+// What is wrong with the picture at `place` in the screenshot: a pixel
+// outside it that is not black, or a `factor` x `factor` block inside it
+// that is not one colour. The page's own controls over the picture (`hidden`)
+// are not looked at. Null when nothing is.
+function fault(shot, canvas, place, factor, hidden) {
+  const { rgb, width } = shot;
+  const same = (a, b) => rgb[a] === rgb[b] && rgb[a + 1] === rgb[b + 1] && rgb[a + 2] === rgb[b + 2];
+  for (let y = 0; y < canvas.height; ++y) {
+    for (let x = 0; x < canvas.width; ++x) {
+      if (hidden.some((box) => box.contains(x, y))) continue;
+      const at = (y * width + x) * 3;
+      if (!place.contains(x, y)) {
+        if (rgb[at] + rgb[at + 1] + rgb[at + 2] > 0) return `lit at (${x}, ${y}), outside the picture`;
+        continue;
+      }
+      const cornerX = x - ((x - place.left) % factor);
+      const cornerY = y - ((y - place.top) % factor);
+      if (hidden.some((box) => box.contains(cornerX, cornerY))) continue;
+      if (!same(at, (cornerY * width + cornerX) * 3)) return `the block at (${cornerX}, ${cornerY}) differs at (${x}, ${y})`;
+    }
+  }
+  return null;
+}
+
+// The page's controls that lie over the stage (the folded bar's button), in device pixels, with a pixel around.
+function controlsOver(page, ratio) {
+  return page.evaluate((r) => [...document.querySelectorAll('#menu')].filter((e) => e.getClientRects().length > 0)
+    .map((e) => e.getBoundingClientRect())
+    .map((b) => [Math.floor(b.left * r) - 1, Math.floor(b.top * r) - 1, Math.ceil(b.right * r) + 1, Math.ceil(b.bottom * r) + 1]),
+  ratio).then((boxes) => boxes.map((b) => new Box(...b)));
+}
+
+describe("the picture in the browser's own screenshot", () => {
+  for (const ratio of ratios) {
+    describe(`at ${ratio} device pixels a CSS pixel`, () => {
+      const opened = {};
+      before(async () => {
+        opened.server = await serve(setup.site);
+        opened.chromium = await browser.launchAtRatio(ratio);
+        opened.page = await browser.openPage(opened.chromium, opened.server.url, { screenRatio: true });
+        await browser.firstFrame(opened.page, startTimeoutMs);
+      });
+      after(async () => {
+        await opened.chromium?.close();
+        opened.server?.closeAllConnections();
+        opened.server?.close();
+      });
+
+      for (const [width, height] of windows) {
+        test(`${width} x ${height}: the largest whole factor, every block of it one colour, centred, black around`, async () => {
+          const { page } = opened;
+          await browser.setWindow(page, width, height);
+          const canvas = await browser.canvasSettled(page);
+          const shot = await browser.deviceScreenshot(page);
+          const described = `${width} x ${height} at ${ratio}: a canvas of ${canvas.width} x ${canvas.height} device pixels ` +
+            `at (${canvas.left}, ${canvas.top}) in a screenshot of ${shot.width} x ${shot.height}`;
+          assert.deepEqual([canvas.left, canvas.top], [0, 0], described);
+          // The bar folds away wherever it would cost the picture its factor.
+          const factor = Math.floor(Math.min(canvas.width / screen.width, canvas.height / screen.height));
+          const windowFactor = Math.floor(Math.min(shot.width / screen.width, shot.height / screen.height));
+          assert.equal(factor, Math.max(1, windowFactor), described);
+          const hidden = await controlsOver(page, ratio);
+          const faults = centredPlaces(canvas, factor).map((place) => ({ place, fault: fault(shot, canvas, place, factor, hidden) }));
+          const crisp = faults.find((candidate) => candidate.fault === null);
+          fs.writeFileSync(path.join(setup.screenshots, `crisp-${width}x${height}-at-${ratio}.png`), shot.png());
+          assert.ok(crisp, `not crisp at ${factor}x: ${described}: ${faults.map((f) => f.fault).join('; ')}`);
+          assert.ok(shot.litIn(crisp.place) >= 1000 * factor * factor, `no picture: ${described}`);
+        });
+      }
+
+      if (ratio === 1) {
+        test('320 x 240: the controls folded, the picture shrunk to the window, visible', async () => {
+          const { page } = opened;
+          await browser.setWindow(page, 320, 240);
+          const canvas = await browser.canvasSettled(page);
+          const shot = await browser.deviceScreenshot(page);
+          fs.writeFileSync(path.join(setup.screenshots, 'page-320x240.png'), shot.png());
+          assert.deepEqual([canvas.width, canvas.height], [320, 240]);
+          // Half the picture's pixels, averaged: the stars stay, dimmed, the HUD's letters blurred.
+          const lit = shot.litIn(new Box(0, 0, 320, 240));
+          assert.ok(lit >= 1000, `${lit} lit pixels`);
+        });
+      }
+    });
+  }
+});
