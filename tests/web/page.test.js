@@ -274,6 +274,57 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.shieldfall.running), true);
   });
 
+  test('refuses a file larger than any recording unread; a file read owes the game no ticks for its time', async () => {
+    // Sparse: nothing is written but the size.
+    const files = [
+      { name: 'huge.sfr', size: 256 * 1024 * 1024 + 1 },
+      { name: 'junk.sfr', size: 200 * 1000 * 1000 },
+    ];
+    for (const { name, size } of files) {
+      const file = path.join(setup.screenshots, name);
+      fs.rmSync(file, { force: true });
+      fs.writeFileSync(file, '');
+      fs.truncateSync(file, size);
+      const native = spawnSync(setup.nativeGame, ['--replay', file], { encoding: 'utf8' });
+      assert.equal(native.status, 1);
+      // The game's ticks at each frame while the page takes the file, read
+      // after the game's own frame (its callback asked for first).
+      await page.evaluate(() => {
+        const watch = { frames: [], on: true };
+        const frame = (now) => {
+          watch.frames.push({ ms: now, ticks: Module.ccall('page_unsaved_ticks', 'number', [], []) });
+          if (watch.on) requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+        window.watch = watch;
+      });
+      const input = await page.$('#open');
+      await input.uploadFile(file);
+      await page.waitForFunction((named) => document.getElementById('status').textContent.includes(named),
+        { timeout: startTimeoutMs }, `${name}: `);
+      await sleep(200);
+      const frames = await page.evaluate(() => {
+        window.watch.on = false;
+        return window.watch.frames;
+      });
+      fs.rmSync(file);
+      // The line after the last file's.
+      assert.equal(`${(await browser.status(page)).split('\n').at(-1)}\n`, native.stderr.replace(file, name));
+      // The time of the longest frame beyond a usual one is no tick of the
+      // game's; a tick of slack for each reading.
+      const intervals = frames.slice(1).map((f, i) => f.ms - frames[i].ms).sort((x, y) => x - y);
+      const longest = intervals.at(-1);
+      const usual = intervals[Math.floor(intervals.length / 2)];
+      const [start, end] = [frames[0], frames.at(-1)];
+      const owed = ((end.ms - start.ms - longest + usual) * 60) / 1000;
+      const described = `${end.ticks - start.ticks} ticks in ${(end.ms - start.ms).toFixed(0)} ms, ` +
+        `the longest frame ${longest.toFixed(0)} ms, a usual one ${usual.toFixed(0)} ms`;
+      console.log(`${name}: ${described}`);
+      assert.ok(end.ticks - start.ticks <= owed + 2, described);
+      assert.equal(await page.evaluate(() => window.shieldfall.running), true);
+    }
+  });
+
   test('keeps taps shorter than a frame: each fires, turns or ends the game for a tick', async () => {
     await page.click('#new-game');
     await page.waitForFunction(() => window.shieldfall.running);
@@ -312,99 +363,20 @@ describe('the page', () => {
   });
 });
 
-// The canvas's box on the page, and the stage's, in CSS pixels.
-function layout(page) {
-  return page.evaluate(() => {
-    const box = (id) => {
-      const r = document.getElementById(id).getBoundingClientRect();
-      return { left: r.left, top: r.top, width: r.width, height: r.height };
-    };
-    return { canvas: box('canvas'), stage: box('stage'), shrunk: document.getElementById('canvas').className === 'shrunk',
-      fullscreen: document.fullscreenElement?.id ?? null };
-  });
-}
-
-// Every `factor` x `factor` block of the picture's place in the screenshot
-// is one colour, and the screenshot is black around it.
-function crispAt(shot, place, factor) {
-  let blurred = 0;
-  let outside = 0;
-  for (let y = 0; y < shot.height; ++y) {
-    for (let x = 0; x < shot.width; ++x) {
-      if (!place.contains(x, y)) {
-        outside += shot.lit(x, y) ? 1 : 0;
-        continue;
-      }
-      const cornerX = x - ((x - place.left) % factor);
-      const cornerY = y - ((y - place.top) % factor);
-      blurred += shot.difference(shot, x, y, cornerX, cornerY) === 0 ? 0 : 1;
-    }
-  }
-  return { blurred, outside };
-}
-
 describe('the canvas', () => {
   const opened = servedPage();
-  let page;
-  before(() => {
-    page = opened.page;
-  });
 
-  test('shows the picture scaled by the largest whole factor that fits, crisp, centred on black', async () => {
-    const cases = [
-      { viewport: { width: 800, height: 640, deviceScaleFactor: 1 }, factor: 1 },
-      { viewport: { width: 1400, height: 1200, deviceScaleFactor: 1 }, factor: 2 },
-      // Two device pixels a CSS pixel: twice the picture's pixels in 640 x 480 CSS pixels.
-      { viewport: { width: 800, height: 640, deviceScaleFactor: 2 }, factor: 2 },
-    ];
-    for (const { viewport, factor } of cases) {
-      await page.setViewport(viewport);
-      const size = { width: 640 * factor / viewport.deviceScaleFactor, height: 480 * factor / viewport.deviceScaleFactor };
-      await page.waitForFunction((width) => document.getElementById('canvas').getBoundingClientRect().width === width,
-        {}, size.width);
-      const { canvas, stage } = await layout(page);
-      const described = `${JSON.stringify(viewport)}: ${JSON.stringify({ canvas, stage })}`;
-      assert.equal(canvas.height, size.height, described);
-      assert.ok(Math.abs(canvas.left - (stage.width - canvas.width) / 2) <= 1, `not centred: ${described}`);
-      assert.ok(Math.abs(canvas.top - stage.top - (stage.height - canvas.height) / 2) <= 1, `not centred: ${described}`);
-      const ratio = viewport.deviceScaleFactor;
-      const shot = Picture.fromPng(await page.screenshot({ clip: { x: 0, y: stage.top, width: stage.width, height: Math.floor(stage.height) } }));
-      save(shot, `page-${viewport.width}x${viewport.height}-at-${ratio}`);
-      // The browser puts the canvas on whole device pixels, one away at
-      // most from where its CSS box would put it.
-      const left = Math.round(canvas.left * ratio);
-      const top = Math.round((canvas.top - stage.top) * ratio);
-      const places = [-1, 0, 1].flatMap((dy) => [-1, 0, 1].map((dx) => new Box(left + dx, top + dy,
-        left + dx + 640 * factor, top + dy + 480 * factor)));
-      const crisp = places.filter((place) => {
-        const { blurred, outside } = crispAt(shot, place, factor);
-        return blurred === 0 && outside === 0;
-      });
-      assert.ok(crisp.length > 0, `no crisp picture at ${factor}x: ${described}`);
-      assert.ok(shot.litIn(crisp[0]) >= 1000 * factor * factor, `no picture: ${described}`);
-    }
-  });
-
-  test('shrinks the picture to fit, smoothly, in a page smaller than it', async () => {
-    await page.setViewport({ width: 700, height: 500, deviceScaleFactor: 1 });
-    await page.waitForFunction(() => document.getElementById('canvas').className === 'shrunk');
-    const { canvas, stage } = await layout(page);
-    assert.ok(Math.abs(canvas.height - Math.floor(stage.height)) <= 1, JSON.stringify({ canvas, stage }));
-    assert.ok(Math.abs(canvas.width / canvas.height - 4 / 3) < 0.01, JSON.stringify({ canvas, stage }));
-  });
-
-  test('takes the whole screen on F and gives it back on F', async () => {
-    await page.setViewport({ width: 800, height: 640, deviceScaleFactor: 1 });
+  test('takes the whole screen on F, its drawing buffer the screen\'s pixels, and gives it back on F', async () => {
+    const { page } = opened;
+    const windowed = await browser.canvasSettled(page);
     await page.keyboard.press('KeyF');
-    await page.waitForFunction(() => document.fullscreenElement !== null);
-    // The canvas is placed anew before the next frame is painted.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const full = await layout(page);
-    assert.equal(full.fullscreen, 'stage');
-    assert.deepEqual(full.canvas, { left: 80, top: 80, width: 640, height: 480 });
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    const full = await browser.canvasSettled(page);
+    const screenSize = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual([full.left, full.top, full.width, full.height], [0, 0, ...screenSize]);
     await page.keyboard.press('KeyF');
     await page.waitForFunction(() => document.fullscreenElement === null);
-    assert.equal((await layout(page)).canvas.width, 640);
+    assert.deepEqual(await browser.canvasSettled(page), windowed);
   });
 });
 
@@ -461,24 +433,117 @@ describe('a gamepad', () => {
 describe('a page whose WebGL context is lost', () => {
   const opened = servedPage();
 
-  test('ends the game, says why, and keeps its recording', async () => {
+  test('ends the game, says why, and keeps its recording through "New game", which says to reload', async () => {
     const { page } = opened;
     await browser.pictureWhileHolding(page, 'KeyX', holdMs);
     await page.evaluate(() => {
       document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
     });
     assert.equal(await nextRunEnd(page, startTimeoutMs),
-      'Lost the WebGL context. The game has ended: save its recording, or start a new game.');
+      'Lost the WebGL context. The game has ended: save its recording, or reload the page to play again.');
     const recording = path.join(setup.screenshots, 'page-lost-context.sfr');
     await browser.saveRecording(page, recording);
-    assert.equal(setup.nativeVerdict(recording).verdict, 'equals the recorded digest');
+    const ended = setup.nativeVerdict(recording);
+    assert.equal(ended.verdict, 'equals the recorded digest');
+    assert.ok(ended.ticks > 0);
     assert.deepEqual(page.log, []);
+    await page.click('#new-game');
+    assert.match(await browser.status(page), /^The browser has not given the WebGL context back, .* reload the page/);
+    assert.equal(await page.evaluate(() => window.shieldfall.running), false);
+    const after = path.join(setup.screenshots, 'page-lost-context-after-new-game.sfr');
+    await browser.saveRecording(page, after);
+    assert.deepEqual(setup.nativeVerdict(after), ended);
+  });
+});
+
+describe('leaving the page', () => {
+  const opened = servedPage();
+
+  // A reload from inside the page; the dialog it asks, if any, answered with `answer`.
+  async function reload(page, answer) {
+    const asked = [];
+    const handler = (dialog) => {
+      asked.push(dialog.type());
+      return answer === 'stay' ? dialog.dismiss() : dialog.accept();
+    };
+    page.on('dialog', handler);
+    try {
+      const navigated = page.waitForNavigation({ timeout: 5000 }).then(() => true, () => false);
+      await page.evaluate(() => setTimeout(() => window.location.reload()));
+      return { asked, navigated: await navigated };
+    } finally {
+      page.off('dialog', handler);
+    }
+  }
+
+  test('asks first while a game of more than a few seconds is unsaved, not once it is saved', async () => {
+    const { page } = opened;
+    // The browser asks only a page that the player has used.
+    await page.click('#canvas');
+    await page.waitForFunction((ms) => performance.now() >= window.shieldfall.firstFrameAt + ms, { timeout: 20000 }, 6000);
+    const stayed = await reload(page, 'stay');
+    assert.deepEqual(stayed, { asked: ['beforeunload'], navigated: false });
+    assert.equal(await page.evaluate(() => window.shieldfall.running), true);
+    await browser.saveRecording(page, path.join(setup.screenshots, 'page-before-leaving.sfr'));
+    assert.deepEqual(await reload(page, 'stay'), { asked: [], navigated: true });
+    // A game just begun is let go without asking.
+    await browser.firstFrame(page, startTimeoutMs);
+    await page.click('#canvas');
+    assert.deepEqual(await reload(page, 'stay'), { asked: [], navigated: true });
+  });
+});
+
+describe('the keys with Alt, Ctrl, Meta or Shift', () => {
+  const opened = servedPage();
+  // The browser's combinations: go back and forward, move by words, select, cut, the task manager.
+  const combinations = [['Alt', 'ArrowLeft'], ['Alt', 'ArrowRight'], ['Control', 'ArrowLeft'], ['Shift', 'ArrowRight'],
+    ['Shift', 'ArrowUp'], ['Control', 'KeyX'], ['Meta', 'ArrowDown'], ['Shift', 'Escape'], ['Shift', 'KeyF']];
+
+  test('reach the browser, not the game; a plain key is the game\'s', async () => {
+    const { page } = opened;
+    // After the page's own listeners: what they left to the browser.
+    await page.evaluate(() => {
+      window.keysLeft = [];
+      window.addEventListener('keydown', (event) => window.keysLeft.push([event.code, !event.defaultPrevented]));
+    });
+    const before = await browser.picture(page);
+    for (const [modifier, key] of combinations) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.down(key);
+      await sleep(100);
+      await page.keyboard.up(key);
+      await page.keyboard.up(modifier);
+    }
+    await sleep(tapSettleMs);
+    const after = await browser.picture(page);
+    await page.keyboard.press('ArrowLeft');
+    const left = await page.evaluate(() => window.keysLeft);
+    // The modifiers' own key downs are not counted.
+    const byKey = left.filter(([code]) => !/^(Alt|Control|Shift|Meta)/.test(code));
+    assert.deepEqual(byKey, [...combinations.map(([, key]) => [key, true]), ['ArrowLeft', false]]);
+    assert.equal(await page.evaluate(() => window.shieldfall.running), true, 'Shift+Escape ended the game');
+    assert.equal(newlyLit(before, after, bulletLane), 0, 'Ctrl+X fired');
+    assert.equal(after.count(centre, (x, y) => before.difference(after, x, y) > 0), 0, 'the ship turned or moved');
+  });
+
+  test('a key released with a modifier held goes up for the game', async () => {
+    const { page } = opened;
+    await page.keyboard.down('ArrowLeft');
+    await sleep(holdMs);
+    await page.keyboard.down('Shift');
+    await page.keyboard.up('ArrowLeft');
+    await page.keyboard.up('Shift');
+    await sleep(tapSettleMs);
+    const first = await browser.picture(page);
+    await sleep(holdMs);
+    const second = await browser.picture(page);
+    assert.equal(second.count(centre, (x, y) => first.difference(second, x, y) > 0), 0, 'the ship still turns');
   });
 });
 
 describe('a page whose server lacks an image', () => {
   test('names the missing image as the desktop names it, and starts no game', async (t) => {
-    const server = await serve(setup.site, ['/data/ships.png']);
+    const server = await serve(setup.site, { missing: ['/data/ships.png'] });
     const chromium = await browser.launch();
     t.after(async () => {
       await chromium.close();
