@@ -97,17 +97,30 @@ describe("the picture in the browser's own screenshot", () => {
       }
 
       if (ratio === 1) {
-        test('320 x 240: the controls folded, the picture shrunk to the window, visible', async () => {
-          const { page } = opened;
-          await browser.setWindow(page, 320, 240);
-          const canvas = await browser.canvasSettled(page);
-          const shot = await browser.deviceScreenshot(page);
-          fs.writeFileSync(path.join(setup.screenshots, 'page-320x240.png'), shot.png());
-          assert.deepEqual([canvas.width, canvas.height], [320, 240]);
-          // Half the picture's pixels, averaged: the stars stay, dimmed, the HUD's letters blurred.
-          const lit = shot.litIn(new Box(0, 0, 320, 240));
-          assert.ok(lit >= 1000, `${lit} lit pixels`);
-        });
+        // Smaller than the picture: the controls folded, the picture shrunk
+        // to the window's width (or height), centred, black around it.
+        for (const [width, height] of [[500, 400], [320, 240]]) {
+          test(`${width} x ${height}: the picture shrunk to the whole window, visible`, async () => {
+            const { page } = opened;
+            await browser.setWindow(page, width, height);
+            const canvas = await browser.canvasSettled(page);
+            const shot = await browser.deviceScreenshot(page);
+            fs.writeFileSync(path.join(setup.screenshots, `crisp-${width}x${height}-at-1.png`), shot.png());
+            assert.deepEqual([canvas.width, canvas.height], [width, height]);
+            const shrunk = Math.min(width / screen.width, height / screen.height);
+            const [w, h] = [Math.floor(screen.width * shrunk), Math.floor(screen.height * shrunk)];
+            // Centred to the device pixel: the odd one left over on either side.
+            const place = new Box(Math.floor((width - w) / 2), Math.floor((height - h) / 2),
+              Math.ceil((width - w) / 2) + w, Math.ceil((height - h) / 2) + h);
+            const hidden = await controlsOver(page, ratio);
+            const outside = shot.count(new Box(0, 0, width, height), (x, y) => !place.contains(x, y) &&
+              !hidden.some((box) => box.contains(x, y)) && shot.lit(x, y));
+            assert.equal(outside, 0, `lit outside ${JSON.stringify(place)}`);
+            // The stars stay, dimmed; the HUD's letters blurred.
+            const lit = shot.litIn(place);
+            assert.ok(lit >= 1000, `${lit} lit pixels`);
+          });
+        }
       }
     });
   }

@@ -99,6 +99,24 @@ function tap(page, code) {
   }, code);
 }
 
+// A reload from inside the page, the dialog it asks (if any) dismissed:
+// which dialogs it asked, and whether the page was loaded again.
+async function reload(page) {
+  const asked = [];
+  const handler = (dialog) => {
+    asked.push(dialog.type());
+    return dialog.dismiss();
+  };
+  page.on('dialog', handler);
+  try {
+    const navigated = page.waitForNavigation({ timeout: 5000 }).then(() => true, () => false);
+    await page.evaluate(() => setTimeout(() => window.location.reload()));
+    return { asked, navigated: await navigated };
+  } finally {
+    page.off('dialog', handler);
+  }
+}
+
 async function nextRunEnd(page, timeoutMs) {
   await page.waitForFunction(() => !window.shieldfall.running, { timeout: timeoutMs });
   return browser.status(page);
@@ -199,6 +217,15 @@ describe('the page', () => {
     // "MAX: 16.667" is 11 glyphs of 8 pixels; two seconds taken as a frame
     // would make it "MAX: 2000.000", 13.
     assert.ok(hudLineStart(shot, 3) >= hud.right - 12 * 8, 'the hidden time counts as a frame');
+  });
+
+  test('asks before a reload throws away a game of more than a few seconds that is not saved', async () => {
+    // The browser asks only a page that the player has used.
+    await page.click('#canvas');
+    // Six seconds of play (the time hidden before is none).
+    await page.waitForFunction(() => Module.ccall('page_unsaved_ticks', 'number', [], []) > 6 * 60, { timeout: 20000 });
+    assert.deepEqual(await reload(page), { asked: ['beforeunload'], navigated: false });
+    assert.equal(await page.evaluate(() => window.shieldfall.running), true);
   });
 
   test('lets go of every key when the page loses the keyboard', async () => {
@@ -361,6 +388,14 @@ describe('the page', () => {
     const native = setup.nativeVerdict(ended);
     assert.equal(native.verdict, 'equals the recorded digest');
   });
+
+  test('lets a saved game go without asking, and one just begun', async () => {
+    await page.click('#canvas');
+    assert.deepEqual(await reload(page), { asked: [], navigated: true });
+    await browser.firstFrame(page, startTimeoutMs);
+    await page.click('#canvas');
+    assert.deepEqual(await reload(page), { asked: [], navigated: true });
+  });
 });
 
 describe('the canvas', () => {
@@ -453,43 +488,6 @@ describe('a page whose WebGL context is lost', () => {
     const after = path.join(setup.screenshots, 'page-lost-context-after-new-game.sfr');
     await browser.saveRecording(page, after);
     assert.deepEqual(setup.nativeVerdict(after), ended);
-  });
-});
-
-describe('leaving the page', () => {
-  const opened = servedPage();
-
-  // A reload from inside the page; the dialog it asks, if any, answered with `answer`.
-  async function reload(page, answer) {
-    const asked = [];
-    const handler = (dialog) => {
-      asked.push(dialog.type());
-      return answer === 'stay' ? dialog.dismiss() : dialog.accept();
-    };
-    page.on('dialog', handler);
-    try {
-      const navigated = page.waitForNavigation({ timeout: 5000 }).then(() => true, () => false);
-      await page.evaluate(() => setTimeout(() => window.location.reload()));
-      return { asked, navigated: await navigated };
-    } finally {
-      page.off('dialog', handler);
-    }
-  }
-
-  test('asks first while a game of more than a few seconds is unsaved, not once it is saved', async () => {
-    const { page } = opened;
-    // The browser asks only a page that the player has used.
-    await page.click('#canvas');
-    await page.waitForFunction((ms) => performance.now() >= window.shieldfall.firstFrameAt + ms, { timeout: 20000 }, 6000);
-    const stayed = await reload(page, 'stay');
-    assert.deepEqual(stayed, { asked: ['beforeunload'], navigated: false });
-    assert.equal(await page.evaluate(() => window.shieldfall.running), true);
-    await browser.saveRecording(page, path.join(setup.screenshots, 'page-before-leaving.sfr'));
-    assert.deepEqual(await reload(page, 'stay'), { asked: [], navigated: true });
-    // A game just begun is let go without asking.
-    await browser.firstFrame(page, startTimeoutMs);
-    await page.click('#canvas');
-    assert.deepEqual(await reload(page, 'stay'), { asked: [], navigated: true });
   });
 });
 
