@@ -1,5 +1,4 @@
-// The page around the game: the canvas's pixels, the bar and its folding, full screen, focus, the
-// recordings' buttons, and a sentence for a browser that cannot play.
+// The page around the game: the canvas's pixels, the bar, full screen, recordings, refusals.
 'use strict';
 
 document.documentElement.classList.add('scripted');

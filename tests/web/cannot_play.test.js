@@ -1,4 +1,4 @@
-// Browsers that cannot play: each gets a sentence of the page's in place of the game, and no button that does nothing.
+// Browsers that cannot play: a sentence of the page's in place of the game, and no button on.
 'use strict';
 
 const { after, before, describe, test } = require('node:test');

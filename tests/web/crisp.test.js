@@ -1,4 +1,4 @@
-// The picture in the browser's own screenshot at every device pixel ratio and window size: whole blocks, centred.
+// The picture in the browser's own screenshot at six ratios and six windows: whole blocks, centred
 'use strict';
 
 const { after, before, describe, test } = require('node:test');
