@@ -1,33 +1,13 @@
-// Text to the standard streams, or on Windows to the parent's console or a box when they fail.
+// Text on Windows: the standard streams, else the parent's console or a box when they fail.
 #include "platform/error_output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
-#ifdef _WIN32
 #include <io.h>
 
 #include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-// Output that does not arrive whole is a failure, said on standard error
-// with the system's reason.
-bool output_failed(int cause)
-{
-    print_error(std::string("shieldfall: cannot write to standard output: ") +
-                std::generic_category().message(cause != 0 ? cause : EIO) + "\n");
-    return false;
-}
-
-} // namespace
-
-#ifdef _WIN32
 
 namespace {
 
@@ -110,35 +90,7 @@ void show_held_errors()
     held_errors.clear();
 }
 
-#else
-
-bool print_output(std::string_view text)
-{
-    errno = 0;
-    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-    return written || output_failed(errno);
-}
-
-void print_error(std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-void show_held_errors() {}
-
-#endif
-
 bool error_output_is_terminal()
 {
-#ifdef _WIN32
     return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
-
-void print_progress(std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
 }
