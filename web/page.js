@@ -187,7 +187,7 @@ async function openRecording(file) {
   Module.FS.writeFile(path, bytes);
   shieldfall.opened = { path, name: file.name };
   buttons.verify.disabled = false;
-  Module.ccall('page_replay', null, ['string', 'string'], [path, file.name]);
+  if (!Module.ccall('page_replay', 'boolean', ['string', 'string'], [path, file.name])) say(lostContext, true);
 }
 
 // The line --verify prints; the page shows a line first, as an hour of
@@ -197,6 +197,20 @@ function verifyRecording() {
   say(`Verifying ${name}...`);
   canvas.focus();
   setTimeout(() => say(Module.ccall('page_verify', 'string', ['string', 'string'], [path, name])), 50);
+}
+
+// The browser takes the WebGL context back; it may give it back only to a
+// page that says it wants it (the default prevented), and everything made
+// in it is then made again.
+function onContextLost(event) {
+  event.preventDefault();
+  if (shieldfall.started) Module.ccall('page_context_lost', null, [], []);
+}
+
+function onContextRestored() {
+  if (!shieldfall.started) return;
+  const line = Module.ccall('page_context_restored', 'string', [], []);
+  if (line) say(line);
 }
 
 // A page reloaded or closed with a game of more than a few seconds that no
@@ -281,6 +295,8 @@ document.addEventListener('securitypolicyviolation', (event) => {
 });
 window.addEventListener('resize', fold);
 window.addEventListener('beforeunload', onBeforeUnload);
+canvas.addEventListener('webglcontextlost', onContextLost);
+canvas.addEventListener('webglcontextrestored', onContextRestored);
 document.addEventListener('keydown', onKey);
 stage.addEventListener('click', () => canvas.focus());
 menu.addEventListener('click', () => openMenu(!document.body.classList.contains('menu-open')));

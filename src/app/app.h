@@ -15,6 +15,11 @@
 // step.
 bool init_window(const GameOptions& options = {});
 
+// The GL part of init_window, in the window's current context: the entry
+// points, the version, the swap interval, the frame's viewport. Also for a
+// context made again (a page's lost WebGL context given back).
+bool init_gl();
+
 // Blending, the pixel transform, texturing and the clear colour, set once.
 void set_fixed_gl_state();
 

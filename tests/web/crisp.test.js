@@ -4,7 +4,6 @@
 const { after, before, describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 
 const browser = require('./support/browser');
 const { Box, screen } = require('./support/pictures');
@@ -26,25 +25,68 @@ function centredPlaces(canvas, factor) {
   return [...lefts].flatMap((left) => [...tops].map((top) => new Box(left, top, left + width, top + height)));
 }
 
+// The screenshot's pixels with those of the page's own controls over the
+// picture (`hidden`) made to pass, as if they were not looked at: black
+// outside the picture, the colour of their block's corner inside it, and a
+// whole block whose corner is hidden that colour.
+function withoutControls(shot, place, factor, hidden) {
+  if (hidden.length === 0) return shot.rgb;
+  const rgb = Buffer.from(shot.rgb);
+  const at = (x, y) => (y * shot.width + x) * 3;
+  const isHidden = (x, y) => hidden.some((box) => box.contains(x, y));
+  for (const box of hidden) {
+    for (let y = Math.max(0, box.top); y < Math.min(shot.height, box.bottom); ++y) {
+      for (let x = Math.max(0, box.left); x < Math.min(shot.width, box.right); ++x) {
+        if (!place.contains(x, y)) {
+          rgb.fill(0, at(x, y), at(x, y) + 3);
+          continue;
+        }
+        const cornerX = x - ((x - place.left) % factor);
+        const cornerY = y - ((y - place.top) % factor);
+        const corner = rgb.subarray(at(cornerX, cornerY), at(cornerX, cornerY) + 3);
+        if (!isHidden(cornerX, cornerY)) {
+          rgb.set(corner, at(x, y));
+          continue;
+        }
+        for (let by = cornerY; by < Math.min(place.bottom, cornerY + factor); ++by)
+          for (let bx = cornerX; bx < Math.min(place.right, cornerX + factor); ++bx) rgb.set(corner, at(bx, by));
+      }
+    }
+  }
+  return rgb;
+}
+
 // What is wrong with the picture at `place` in the screenshot: a pixel
 // outside it that is not black, or a `factor` x `factor` block inside it
 // that is not one colour. The page's own controls over the picture (`hidden`)
-// are not looked at. Null when nothing is.
+// are not looked at. Null when nothing is. A row is compared whole where
+// it can be (black, or the same as its block's first row).
 function fault(shot, canvas, place, factor, hidden) {
-  const { rgb, width } = shot;
-  const same = (a, b) => rgb[a] === rgb[b] && rgb[a + 1] === rgb[b + 1] && rgb[a + 2] === rgb[b + 2];
+  const rgb = withoutControls(shot, place, factor, hidden);
+  const at = (x, y) => (y * shot.width + x) * 3;
+  const black = Buffer.alloc(canvas.width * 3);
+  const span = (y, from, to) => rgb.subarray(at(from, y), at(to, y));
+  const lit = (y, from, to) => {
+    if (from >= to || span(y, from, to).equals(black.subarray(0, (to - from) * 3))) return null;
+    let x = from;
+    while (rgb[at(x, y)] + rgb[at(x, y) + 1] + rgb[at(x, y) + 2] === 0) ++x;
+    return `lit at (${x}, ${y}), outside the picture`;
+  };
   for (let y = 0; y < canvas.height; ++y) {
-    for (let x = 0; x < canvas.width; ++x) {
-      if (hidden.some((box) => box.contains(x, y))) continue;
-      const at = (y * width + x) * 3;
-      if (!place.contains(x, y)) {
-        if (rgb[at] + rgb[at + 1] + rgb[at + 2] > 0) return `lit at (${x}, ${y}), outside the picture`;
-        continue;
-      }
+    if (y < place.top || y >= place.bottom) {
+      const outside = lit(y, 0, canvas.width);
+      if (outside) return outside;
+      continue;
+    }
+    const outside = lit(y, 0, place.left) ?? lit(y, place.right, canvas.width);
+    if (outside) return outside;
+    const cornerY = y - ((y - place.top) % factor);
+    if (cornerY !== y && span(y, place.left, place.right).equals(span(cornerY, place.left, place.right))) continue;
+    for (let x = place.left; x < place.right; ++x) {
       const cornerX = x - ((x - place.left) % factor);
-      const cornerY = y - ((y - place.top) % factor);
-      if (hidden.some((box) => box.contains(cornerX, cornerY))) continue;
-      if (!same(at, (cornerY * width + cornerX) * 3)) return `the block at (${cornerX}, ${cornerY}) differs at (${x}, ${y})`;
+      const [pixel, corner] = [at(x, y), at(cornerX, cornerY)];
+      if (rgb[pixel] !== rgb[corner] || rgb[pixel + 1] !== rgb[corner + 1] || rgb[pixel + 2] !== rgb[corner + 2])
+        return `the block at (${cornerX}, ${cornerY}) differs at (${x}, ${y})`;
     }
   }
   return null;
@@ -79,7 +121,7 @@ describe("the picture in the browser's own screenshot", () => {
           const { page } = opened;
           await browser.setWindow(page, width, height);
           const canvas = await browser.canvasSettled(page);
-          const shot = await browser.deviceScreenshot(page);
+          const { shot, png } = await browser.deviceScreenshot(page);
           const described = `${width} x ${height} at ${ratio}: a canvas of ${canvas.width} x ${canvas.height} device pixels ` +
             `at (${canvas.left}, ${canvas.top}) in a screenshot of ${shot.width} x ${shot.height}`;
           assert.deepEqual([canvas.left, canvas.top], [0, 0], described);
@@ -90,7 +132,7 @@ describe("the picture in the browser's own screenshot", () => {
           const hidden = await controlsOver(page, ratio);
           const faults = centredPlaces(canvas, factor).map((place) => ({ place, fault: fault(shot, canvas, place, factor, hidden) }));
           const crisp = faults.find((candidate) => candidate.fault === null);
-          fs.writeFileSync(path.join(setup.screenshots, `crisp-${width}x${height}-at-${ratio}.png`), shot.png());
+          fs.writeFileSync(setup.kept(`crisp-${width}x${height}-at-${ratio}.png`), png);
           assert.ok(crisp, `not crisp at ${factor}x: ${described}: ${faults.map((f) => f.fault).join('; ')}`);
           assert.ok(shot.litIn(crisp.place) >= 1000 * factor * factor, `no picture: ${described}`);
         });
@@ -104,8 +146,8 @@ describe("the picture in the browser's own screenshot", () => {
             const { page } = opened;
             await browser.setWindow(page, width, height);
             const canvas = await browser.canvasSettled(page);
-            const shot = await browser.deviceScreenshot(page);
-            fs.writeFileSync(path.join(setup.screenshots, `crisp-${width}x${height}-at-1.png`), shot.png());
+            const { shot, png } = await browser.deviceScreenshot(page);
+            fs.writeFileSync(setup.kept(`crisp-${width}x${height}-at-1.png`), png);
             assert.deepEqual([canvas.width, canvas.height], [width, height]);
             const shrunk = Math.min(width / screen.width, height / screen.height);
             const [w, h] = [Math.floor(screen.width * shrunk), Math.floor(screen.height * shrunk)];

@@ -51,7 +51,7 @@ const tolerance = {
 };
 
 function save(picture, name) {
-  fs.writeFileSync(path.join(setup.screenshots, `${name}.png`), picture.png());
+  fs.writeFileSync(setup.kept(`${name}.png`), picture.png());
 }
 
 function within(value, expected, ratio) {
@@ -61,7 +61,6 @@ function within(value, expected, ratio) {
 // The desktop's game under Xvfb, three times: its pixels that stand still
 // between the first and the last are the ones compared exactly.
 async function desktopPictures() {
-  fs.mkdirSync(setup.screenshots, { recursive: true });
   const game = desktop.startGame(setup.nativeGame, setup.repo);
   save(await desktop.firstFrame(game, startTimeoutMs), 'desktop-first-frame');
   const first = Date.now();
@@ -100,18 +99,25 @@ function tap(page, code) {
 }
 
 // A reload from inside the page, the dialog it asks (if any) dismissed:
-// which dialogs it asked, and whether the page was loaded again.
+// which dialogs it asked, and whether the page was loaded again. Dismissed,
+// the dialog cancels the navigation at once: a second after it, none came.
 async function reload(page) {
   const asked = [];
-  const handler = (dialog) => {
+  let dismissed;
+  const answered = new Promise((resolve) => {
+    dismissed = resolve;
+  });
+  const handler = async (dialog) => {
     asked.push(dialog.type());
-    return dialog.dismiss();
+    await dialog.dismiss();
+    dismissed();
   };
   page.on('dialog', handler);
   try {
     const navigated = page.waitForNavigation({ timeout: 5000 }).then(() => true, () => false);
     await page.evaluate(() => setTimeout(() => window.location.reload()));
-    return { asked, navigated: await navigated };
+    const stayed = answered.then(() => sleep(1000)).then(() => false);
+    return { asked, navigated: await Promise.race([navigated, stayed]) };
   } finally {
     page.off('dialog', handler);
   }
@@ -122,20 +128,30 @@ async function nextRunEnd(page, timeoutMs) {
   return browser.status(page);
 }
 
-// The site served, Chromium, and the page open in it with its first frame
-// drawn, for the tests of one describe block; closed after them.
+// The site served and one Chromium for every test of the file, each
+// describe block with a tab of its own.
+const shared = {};
+before(async () => {
+  shared.server = await serve(setup.site);
+  shared.chromium = await browser.launch();
+});
+after(async () => {
+  await shared.chromium?.close();
+  shared.server?.closeAllConnections();
+  shared.server?.close();
+});
+
+// The page open in a tab of its own with its first frame drawn, for the
+// tests of one describe block; closed after them.
 function servedPage(options = {}) {
   const opened = {};
   before(async () => {
-    opened.server = await serve(setup.site);
-    opened.chromium = await browser.launch();
-    opened.page = await browser.openPage(opened.chromium, opened.server.url, options);
+    opened.chromium = shared.chromium;
+    opened.page = await browser.openPage(shared.chromium, shared.server.url, options);
     await browser.firstFrame(opened.page, startTimeoutMs);
   });
   after(async () => {
-    await opened.chromium?.close();
-    opened.server?.closeAllConnections();
-    opened.server?.close();
+    await opened.page?.close();
   });
   return opened;
 }
@@ -143,8 +159,8 @@ function servedPage(options = {}) {
 describe('the page', () => {
   let native;
   let saved;
-  // Before the page opens: the page's picture is taken as long after its
-  // first frame as the desktop's.
+  // Before the page opens (the two games would share the processor): the
+  // page's picture is taken as long after its first frame as the desktop's.
   before(async () => {
     native = await desktopPictures();
   });
@@ -194,7 +210,7 @@ describe('the page', () => {
 
   test('fires and turns the ship with held keys', async () => {
     const before = await browser.picture(page);
-    const whole = path.join(setup.screenshots, 'page-whole-while-firing.png');
+    const whole = setup.kept('page-whole-while-firing.png');
     const firing = await browser.pictureWhileHolding(page, 'KeyX', holdMs, whole);
     save(firing, 'page-firing');
     assert.ok(newlyLit(before, firing, bulletLane) >= bulletPixels, 'no bullet along the heading');
@@ -245,7 +261,7 @@ describe('the page', () => {
   });
 
   test("saves the game's recording, which the desktop's game and the node build verify", async () => {
-    saved = path.join(setup.screenshots, 'page-game.sfr');
+    saved = setup.kept('page-game.sfr');
     await browser.saveRecording(page, saved);
     const native = setup.nativeVerdict(saved);
     assert.equal(native.verdict, 'equals the recorded digest');
@@ -253,7 +269,7 @@ describe('the page', () => {
       native);
     // A second save of the same game takes the first one's place in the page.
     await sleep(holdMs);
-    const later = path.join(setup.screenshots, 'page-game-later.sfr');
+    const later = setup.kept('page-game-later.sfr');
     await browser.saveRecording(page, later);
     const laterNative = setup.nativeVerdict(later);
     assert.equal(laterNative.verdict, 'equals the recorded digest');
@@ -288,7 +304,7 @@ describe('the page', () => {
   });
 
   test('names a bad recording opened as the desktop names it, and the run goes on', async () => {
-    const bad = path.join(setup.screenshots, 'flipped.sfr');
+    const bad = setup.kept('flipped.sfr');
     const bytes = fs.readFileSync(setup.committedRecordings()[0]);
     bytes[bytes.length - 30] ^= 0x04;
     fs.writeFileSync(bad, bytes);
@@ -302,13 +318,30 @@ describe('the page', () => {
   });
 
   test('refuses a file larger than any recording unread; a file read owes the game no ticks for its time', async () => {
+    // A game, whose ticks the page counts (a replay runs after the tests before).
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
     // Sparse: nothing is written but the size.
     const files = [
-      { name: 'huge.sfr', size: 256 * 1024 * 1024 + 1 },
-      { name: 'junk.sfr', size: 200 * 1000 * 1000 },
+      { name: 'huge.sfr', size: 256 * 1024 * 1024 + 1, read: false },
+      { name: 'junk.sfr', size: 200 * 1000 * 1000, read: true },
     ];
-    for (const { name, size } of files) {
-      const file = path.join(setup.screenshots, name);
+    // Every way a page reads a file's bytes, counted.
+    await page.evaluate(() => {
+      window.fileReads = 0;
+      for (const [owner, names] of [[Blob.prototype, ['arrayBuffer', 'text', 'stream', 'slice']],
+        [FileReader.prototype, ['readAsArrayBuffer', 'readAsBinaryString', 'readAsDataURL', 'readAsText']]]) {
+        for (const name of names) {
+          const read = owner[name];
+          owner[name] = function counted(...args) {
+            window.fileReads += 1;
+            return read.apply(this, args);
+          };
+        }
+      }
+    });
+    for (const { name, size, read } of files) {
+      const file = setup.kept(name);
       fs.rmSync(file, { force: true });
       fs.writeFileSync(file, '');
       fs.truncateSync(file, size);
@@ -329,6 +362,10 @@ describe('the page', () => {
       await input.uploadFile(file);
       await page.waitForFunction((named) => document.getElementById('status').textContent.includes(named),
         { timeout: startTimeoutMs }, `${name}: `);
+      assert.equal(await page.evaluate(() => window.fileReads > 0), read, `${name} read`);
+      await page.evaluate(() => {
+        window.fileReads = 0;
+      });
       await sleep(200);
       const frames = await page.evaluate(() => {
         window.watch.on = false;
@@ -347,6 +384,7 @@ describe('the page', () => {
       const described = `${end.ticks - start.ticks} ticks in ${(end.ms - start.ms).toFixed(0)} ms, ` +
         `the longest frame ${longest.toFixed(0)} ms, a usual one ${usual.toFixed(0)} ms`;
       console.log(`${name}: ${described}`);
+      assert.ok(end.ticks > start.ticks, `the game stood still: ${described}`);
       assert.ok(end.ticks - start.ticks <= owed + 2, described);
       assert.equal(await page.evaluate(() => window.shieldfall.running), true);
     }
@@ -370,7 +408,7 @@ describe('the page', () => {
     assert.ok(turned.count(centre, (x, y) => beforeTurn.difference(turned, x, y) > 0) > 0, 'the ship did not turn');
     await tap(page, 'Escape');
     assert.equal(await nextRunEnd(page, startTimeoutMs), 'The game has ended: save its recording, or start a new game.');
-    const tapped = path.join(setup.screenshots, 'page-tapped-game.sfr');
+    const tapped = setup.kept('page-tapped-game.sfr');
     await browser.saveRecording(page, tapped);
     assert.equal(setup.nativeVerdict(tapped).verdict, 'equals the recorded digest');
   });
@@ -383,7 +421,7 @@ describe('the page', () => {
     const line = await nextRunEnd(page, startTimeoutMs);
     await page.keyboard.up('Escape');
     assert.equal(line, 'The game has ended: save its recording, or start a new game.');
-    const ended = path.join(setup.screenshots, 'page-ended-game.sfr');
+    const ended = setup.kept('page-ended-game.sfr');
     await browser.saveRecording(page, ended);
     const native = setup.nativeVerdict(ended);
     assert.equal(native.verdict, 'equals the recorded digest');
@@ -467,27 +505,57 @@ describe('a gamepad', () => {
 
 describe('a page whose WebGL context is lost', () => {
   const opened = servedPage();
+  // The ended game's verdict, as the lost context left it.
+  let ended;
 
   test('ends the game, says why, and keeps its recording through "New game", which says to reload', async () => {
     const { page } = opened;
     await browser.pictureWhileHolding(page, 'KeyX', holdMs);
     await page.evaluate(() => {
-      document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
+      window.contextLoss = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+      window.contextLoss.loseContext();
     });
     assert.equal(await nextRunEnd(page, startTimeoutMs),
       'Lost the WebGL context. The game has ended: save its recording, or reload the page to play again.');
-    const recording = path.join(setup.screenshots, 'page-lost-context.sfr');
+    const recording = setup.kept('page-lost-context.sfr');
     await browser.saveRecording(page, recording);
-    const ended = setup.nativeVerdict(recording);
+    ended = setup.nativeVerdict(recording);
     assert.equal(ended.verdict, 'equals the recorded digest');
     assert.ok(ended.ticks > 0);
     assert.deepEqual(page.log, []);
     await page.click('#new-game');
     assert.match(await browser.status(page), /^The browser has not given the WebGL context back, .* reload the page/);
     assert.equal(await page.evaluate(() => window.shieldfall.running), false);
-    const after = path.join(setup.screenshots, 'page-lost-context-after-new-game.sfr');
+    const after = setup.kept('page-lost-context-after-new-game.sfr');
     await browser.saveRecording(page, after);
     assert.deepEqual(setup.nativeVerdict(after), ended);
+  });
+
+  test('given the context back, makes all it draws with again: the ended game saveable until "New game" plays', async () => {
+    const { page } = opened;
+    assert.ok(ended, 'no game ended by a lost context before');
+    await page.evaluate(() => window.contextLoss.restoreContext());
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('WebGL context back:'),
+      { timeout: startTimeoutMs });
+    assert.equal(await browser.status(page),
+      "The browser has given the WebGL context back: save the game's recording, or start a new game.");
+    const kept = setup.kept('page-restored-context.sfr');
+    await browser.saveRecording(page, kept);
+    assert.deepEqual(setup.nativeVerdict(kept), ended);
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
+    // The textures and buffers drawn with are the context's own again: the
+    // stars, the ship at the centre, and bullets fired along the heading.
+    const before = await browser.picture(page);
+    assert.ok(before.litIn(centre) >= 150 && before.litIn(new Box(0, 0, 640, 480)) >= 1000, 'no picture drawn');
+    const firing = await browser.pictureWhileHolding(page, 'KeyX', holdMs);
+    assert.ok(newlyLit(before, firing, bulletLane) >= bulletPixels, 'no bullet along the heading');
+    const played = setup.kept('page-restored-context-new-game.sfr');
+    await browser.saveRecording(page, played);
+    const verdict = setup.nativeVerdict(played);
+    assert.equal(verdict.verdict, 'equals the recorded digest');
+    assert.notDeepEqual(verdict, ended);
+    assert.deepEqual(page.log, []);
   });
 });
 
@@ -542,13 +610,12 @@ describe('the keys with Alt, Ctrl, Meta or Shift', () => {
 describe('a page whose server lacks an image', () => {
   test('names the missing image as the desktop names it, and starts no game', async (t) => {
     const server = await serve(setup.site, { missing: ['/data/ships.png'] });
-    const chromium = await browser.launch();
+    const page = await browser.openPage(shared.chromium, server.url);
     t.after(async () => {
-      await chromium.close();
+      await page.close();
       server.closeAllConnections();
       server.close();
     });
-    const page = await browser.openPage(chromium, server.url);
     await page.waitForFunction(() => document.getElementById('status').textContent.includes("Couldn't load"),
       { timeout: startTimeoutMs });
     assert.equal(await browser.status(page), "Couldn't fetch data/ships.png: 404 Not Found\nCouldn't load data/ships.png.");

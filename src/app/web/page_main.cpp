@@ -37,7 +37,11 @@ constexpr const char* saved_recording = "/recordings/saved.sfr";
 // as long as the page: main() returns while the browser goes on calling the
 // frames, and the page's end ends everything at once.
 struct Page {
-    GameSession session;
+    // Made in the WebGL context, released when the browser takes it back
+    // and made again when it gives it back: the render resources (with the
+    // world drawn with them), and what presents the frame.
+    std::optional<GameSession> session;
+    std::optional<FramePresenter> presenter;
     std::optional<ReplayWriter> recording; // the game running, while it runs
     bool game_recorded = false;            // game_recording holds the last game, finished
     std::uint64_t game_ticks = 0;          // of the last game, finished
@@ -47,8 +51,8 @@ struct Page {
     std::optional<ReplayCursor> cursor; // while a replay runs
     double run_started = 0.0;
     std::optional<FrameLoop> loop;
-    FramePresenter presenter;
     bool running = false;
+    bool gl_checked = false; // the run's GL errors asked for after its first frame
     std::string answer; // handed to the page, kept until the next call
 };
 
@@ -72,7 +76,7 @@ EM_JS(void, tell_run_ended, (const char* line), { Module.onRunEnd(UTF8ToString(l
 // The page has no window to show the game in: the browser gives it no WebGL.
 EM_JS(void, tell_no_window, (), { Module.onNoWindow(); });
 
-// What the lost WebGL context leaves to do; the browser gives none back.
+// What a lost WebGL context leaves to do, as long as the browser gives none back.
 constexpr const char* after_lost_context = "reload the page to play again";
 
 // The game's normal end: its recording is completed and compacted, as
@@ -81,7 +85,7 @@ std::string end_of_game(const std::string& next)
 {
     std::string error;
     page->game_ticks = page->recording->encoder.ticks;
-    bool finished = page->recording->finish(world_digest(page->session.world), error);
+    bool finished = page->recording->finish(world_digest(page->session->world), error);
     page->recording.reset();
     if (!finished) {
         // Empty when a write had failed during the game, which said so then.
@@ -103,7 +107,7 @@ std::string end_of_replay()
     Verification result;
     result.ticks = cursor.played;
     result.total_ticks = page->replayed.ticks;
-    result.digest = world_digest(page->session.world);
+    result.digest = world_digest(page->session->world);
     result.seconds = window_get_time() - page->run_started;
     result.complete = page->replayed.complete;
     result.recorded_digest = page->replayed.digest;
@@ -115,10 +119,12 @@ std::string end_of_replay()
 
 // The run ends by itself or by the player's choice; or (`context_lost`)
 // because the browser took the WebGL context back, which is said first,
-// with what is left to do.
+// with what is left to do. GL keeps the first error it met until asked:
+// asked once here, it tells of the whole run.
 void end_run(bool context_lost = false)
 {
     emscripten_cancel_main_loop();
+    if (!context_lost) CHECK_GL_NO_ERROR();
     page->running = false;
     std::string line = page->cursor ? end_of_replay() : end_of_game(context_lost ? after_lost_context : "start a new game");
     if (context_lost) line = "Lost the WebGL context. " + line + (page->cursor ? std::string(" Now ") + after_lost_context + "." : "");
@@ -126,28 +132,57 @@ void end_run(bool context_lost = false)
     tell_run_ended(line.c_str());
 }
 
+// The browser took the WebGL context back: the run going on ends (as a
+// lost display ends the desktop's game), a game's recording completed and
+// kept until a new game starts, and what was made in the context goes
+// (deleting in a lost context does nothing).
+void lose_context()
+{
+    if (page->running) end_run(true);
+    page->loop.reset();
+    page->presenter.reset();
+    page->session.reset();
+}
+
+// A run can be shown: the WebGL context is there, with everything made in it.
+bool can_show_runs()
+{
+    return window_is_open() && page->session && page->session->ready();
+}
+
+// What is made in the WebGL context; false, having said why, when an image
+// does not load.
+bool make_in_context()
+{
+    page->session.emplace();
+    page->presenter.emplace();
+    return page->session->ready();
+}
+
 // One frame, as the desktop's loop makes one; the browser shows the picture
-// once it returns. A lost WebGL context ends the run (as a lost display ends
-// the desktop's game), a game's recording completed, kept until a new game
-// starts. A page that was hidden gets no
-// frames meanwhile, and its first one after does what the desktop does
-// after the window was iconified: the time is neither a frame nor owed to
-// the world.
+// once it returns. A page that was hidden gets no frames meanwhile, and its
+// first one after does what the desktop does after the window was
+// iconified: the time is neither a frame nor owed to the world. GL's errors
+// are asked for after the run's first frame and as it ends, not at every
+// frame: in a browser glGetError waits until the GPU process has done every
+// call before it.
 void frame()
 {
     FrameLoop& loop = *page->loop;
     if (!window_is_open()) {
-        end_run(true);
+        lose_context();
         return;
     }
     if (window_was_hidden()) {
         loop.clock.resume(window_get_time());
         return;
     }
+    const PictureArea place = window_picture_area();
+    point_frame(*page->presenter, place);
     run_frame(loop, window_get_time());
-    present_frame(page->presenter, *page->session.resources.render, window_picture_area());
+    present_frame(*page->presenter, *page->session->resources.render, place);
     window_swap_buffers();
-    CHECK_GL_NO_ERROR();
+    if (!std::exchange(page->gl_checked, true)) CHECK_GL_NO_ERROR();
     if (game_asks_to_end(loop)) end_run();
 }
 
@@ -175,10 +210,11 @@ bool start_run(ReplayCursor* replay)
             return false;
         }
     }
-    init_world(page->session.world);
+    init_world(page->session->world);
     ReplayWriter* recording = page->recording ? &*page->recording : nullptr;
-    page->loop.emplace(FrameLoop{page->session.world, *page->session.resources.render,
+    page->loop.emplace(FrameLoop{page->session->world, *page->session->resources.render,
                                  {.replay = replay, .recording = recording}, {}});
+    page->gl_checked = false;
     page->run_started = window_get_time();
     start_frames(*page->loop, page->run_started);
     // Called at each display refresh, from the next one on.
@@ -207,7 +243,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_save_recording()
     std::string error;
     if (page->recording) {
         free_recording_name(saved_recording);
-        bool saved = save_game_so_far(*page->recording, page->session.world, saved_recording, error);
+        bool saved = save_game_so_far(*page->recording, page->session->world, saved_recording, error);
         resume_after_work();
         if (saved) {
             page->saved_ticks = page->recording->encoder.ticks;
@@ -231,14 +267,39 @@ EMSCRIPTEN_KEEPALIVE double page_unsaved_ticks()
     return static_cast<double>(ticks - page->saved_ticks);
 }
 
-// False while the WebGL context is lost: no game could be shown, and the
-// last one's recording stays.
+// False while the WebGL context is lost (or was given back with nothing
+// made in it): no game could be shown, and the last one's recording stays.
 EMSCRIPTEN_KEEPALIVE bool page_new_game()
 {
-    if (!window_is_open()) return false;
+    if (!can_show_runs()) return false;
     end_running_run();
     start_run(nullptr);
     return true;
+}
+
+// The browser took the WebGL context back (web/page.js, as the page hears
+// of it); a frame that comes first ends the run the same way.
+EMSCRIPTEN_KEEPALIVE void page_context_lost()
+{
+    lose_context();
+}
+
+// The browser gave a lost WebGL context back (web/page.js): everything
+// made in it is made again, and a new game can start; the last one's
+// recording stays until it does. What GL said of the loss is no error of
+// the context given back. The line to show, or none, having said why.
+EMSCRIPTEN_KEEPALIVE const char* page_context_restored()
+{
+    lose_context();
+    while (gl.glGetError() != GL_NO_ERROR) {
+    }
+    page->answer.clear();
+    if (!init_gl()) return "";
+    set_fixed_gl_state();
+    if (!make_in_context()) return "";
+    page->answer = std::string("The browser has given the WebGL context back: ") +
+                   (page->game_recorded ? "save the game's recording, or start a new game." : "start a new game.");
+    return page->answer.c_str();
 }
 
 // A file of `size` bytes, named `name`, refused before the page reads it,
@@ -261,21 +322,23 @@ EMSCRIPTEN_KEEPALIVE void page_resume()
 
 // Replays the recording at `path`, shown as `name`; a recording that does
 // not load is named in one line, as --replay names it, and the run going on
-// goes on.
-EMSCRIPTEN_KEEPALIVE void page_replay(const char* path, const char* name)
+// goes on. False, as for a new game, while no run can be shown.
+EMSCRIPTEN_KEEPALIVE bool page_replay(const char* path, const char* name)
 {
     Recording loaded;
     std::string error;
     if (!load_recording(path, loaded, error)) {
         print_error(std::string(name) + ": " + error + "\n");
         resume_after_work();
-        return;
+        return true;
     }
+    if (!can_show_runs()) return false;
     end_running_run();
     page->replayed = std::move(loaded);
     page->replayed_name = name;
     page->cursor.emplace(page->replayed);
     start_run(&*page->cursor);
+    return true;
 }
 
 // The line --verify prints for the recording at `path`, shown as `name`, or
@@ -309,7 +372,7 @@ int main()
     std::error_code ec;
     std::filesystem::create_directories(recordings_folder, ec);
     page = new Page;
-    if (page->session.ready() && start_run(nullptr)) return 0;
+    if (make_in_context() && start_run(nullptr)) return 0;
     delete page;
     page = nullptr;
     return 1;

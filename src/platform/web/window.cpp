@@ -188,9 +188,8 @@ bool window_fits_screen()
 
 // The canvas's drawing buffer is made exactly the device pixels of its box,
 // so the browser shows it pixel for pixel, and the picture is placed in it
-// as on the desktop (render/present.h). Resized here, just before the
-// frame is shown in it: a resize clears the drawing buffer, and a frame
-// drawn before it would show black.
+// as on the desktop (render/present.h). Resized here, as a frame begins
+// (a resize clears the drawing buffer).
 PictureArea window_picture_area()
 {
     if (layer == nullptr) return {};
@@ -217,7 +216,8 @@ void window_swap_buffers()
 void window_wait_events(double) {}
 
 // The browser may take the context back (a GPU reset, too many contexts):
-// nothing drawn shows from then on, and the window counts as closed.
+// nothing drawn shows from then on, and the window counts as closed until
+// the browser gives it back (web/page.js).
 bool window_is_open()
 {
     return layer != nullptr && layer->context != 0 && !emscripten_is_webgl_context_lost(layer->context);

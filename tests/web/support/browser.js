@@ -34,10 +34,12 @@ async function setWindow(page, width, height) {
   await (await session(page)).send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 0, mobile: false });
 }
 
-// The browser's own screenshot of the page, in device pixels.
+// The browser's own screenshot of the page, in device pixels: the picture,
+// and the PNG file the browser made of it.
 async function deviceScreenshot(page) {
   const { data } = await (await session(page)).send('Page.captureScreenshot', { format: 'png', optimizeForSpeed: true });
-  return Picture.fromPng(Buffer.from(data, 'base64'));
+  const png = Buffer.from(data, 'base64');
+  return { shot: Picture.fromPng(png), png };
 }
 
 // The device pixels of the element's box as the browser gives them, and its
@@ -115,16 +117,33 @@ function status(page) {
   return page.$eval('#status', (line) => line.textContent);
 }
 
-// The game's picture as its next frame draws it: read in the same display
-// refresh, after the game's frame (the drawing buffer is not kept after it).
+// The game's picture as its next frame draws it, read in the canvas's
+// drawing buffer at the picture's place (scaled by the largest whole factor
+// that fits, centred), a pixel of each block: in the same display refresh,
+// after the game's frame (the drawing buffer is not kept after it).
 async function picture(page) {
-  const rgba = await page.evaluate(({ width, height }) => new Promise((resolve) => {
+  const rgba = await page.evaluate(({ width, height }) => new Promise((resolve, reject) => {
     requestAnimationFrame(() => {
-      const gl = document.getElementById('canvas').getContext('webgl');
-      const pixels = new Uint8Array(width * height * 4);
-      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+      const canvas = document.getElementById('canvas');
+      const gl = canvas.getContext('webgl');
+      const factor = Math.floor(Math.min(canvas.width / width, canvas.height / height));
+      if (factor < 1) {
+        reject(new Error(`a canvas of ${canvas.width} x ${canvas.height} holds no whole picture`));
+        return;
+      }
+      const [w, h] = [width * factor, height * factor];
+      const pixels = new Uint8Array(w * h * 4);
+      gl.readPixels(Math.floor((canvas.width - w) / 2), Math.floor((canvas.height - h) / 2), w, h, gl.RGBA,
+        gl.UNSIGNED_BYTE, pixels);
+      const picked = new Uint8Array(width * height * 4);
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const from = (y * factor * w + x * factor) * 4;
+          picked.set(pixels.subarray(from, from + 4), (y * width + x) * 4);
+        }
+      }
       let text = '';
-      for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+      for (let i = 0; i < picked.length; i += 0x8000) text += String.fromCharCode(...picked.subarray(i, i + 0x8000));
       resolve(btoa(text));
     });
   }), screen);

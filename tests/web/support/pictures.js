@@ -104,8 +104,8 @@ class Picture {
   }
 
   lit(x, y) {
-    const [r, g, b] = this.at(x, y);
-    return r + g + b > 0;
+    const i = (y * this.width + x) * 3;
+    return (this.rgb[i] | this.rgb[i + 1] | this.rgb[i + 2]) !== 0;
   }
 
   // The largest difference of a channel between this picture's pixel and
