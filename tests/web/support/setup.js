@@ -1,4 +1,4 @@
-// What the web suite runs against: the site and its zip, the desktop's game, the committed recordings.
+// What the web suite runs against: the site, its zip, the desktop's game, the committed recordings.
 'use strict';
 
 const { execFileSync } = require('node:child_process');
