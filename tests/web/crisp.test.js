@@ -3,7 +3,6 @@
 
 const { after, before, describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 
 const browser = require('./support/browser');
 const { Box, screen } = require('./support/pictures');
@@ -132,7 +131,7 @@ describe("the picture in the browser's own screenshot", () => {
           const hidden = await controlsOver(page, ratio);
           const faults = centredPlaces(canvas, factor).map((place) => ({ place, fault: fault(shot, canvas, place, factor, hidden) }));
           const crisp = faults.find((candidate) => candidate.fault === null);
-          fs.writeFileSync(setup.kept(`crisp-${width}x${height}-at-${ratio}.png`), png);
+          setup.keep(`crisp-${width}x${height}-at-${ratio}.png`, png);
           assert.ok(crisp, `not crisp at ${factor}x: ${described}: ${faults.map((f) => f.fault).join('; ')}`);
           assert.ok(shot.litIn(crisp.place) >= 1000 * factor * factor, `no picture: ${described}`);
         });
@@ -147,7 +146,7 @@ describe("the picture in the browser's own screenshot", () => {
             await browser.setWindow(page, width, height);
             const canvas = await browser.canvasSettled(page);
             const { shot, png } = await browser.deviceScreenshot(page);
-            fs.writeFileSync(setup.kept(`crisp-${width}x${height}-at-1.png`), png);
+            setup.keep(`crisp-${width}x${height}-at-1.png`, png);
             assert.deepEqual([canvas.width, canvas.height], [width, height]);
             const shrunk = Math.min(width / screen.width, height / screen.height);
             const [w, h] = [Math.floor(screen.width * shrunk), Math.floor(screen.height * shrunk)];

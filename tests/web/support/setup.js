@@ -32,6 +32,11 @@ function kept(name) {
   return path.join(folder, name);
 }
 
+// Keeps `bytes` there as the file `name`.
+function keep(name, bytes) {
+  fs.writeFileSync(kept(name), bytes);
+}
+
 // The desktop game's --verify of the file.
 function nativeVerdict(file) {
   return verdict(execFileSync(nativeGame, ['--verify', file], { encoding: 'utf8' }));
@@ -42,6 +47,7 @@ module.exports = {
   nativeGame,
   nativeVerdict,
   nodeGame: path.join(site, 'node/shieldfall.js'),
+  keep,
   kept,
   repo,
   site,
