@@ -1,6 +1,7 @@
 // An open file as the system knows it, and its owner: what the system's file calls (base/os/) take.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,9 @@ struct FileHandle {
 
     bool is_open() const { return native != -1; }
 };
+
+// The most one write hands the system.
+inline constexpr std::size_t largest_write = std::size_t{1} << 30;
 
 // The system's reason for the call that has just failed (errno, or
 // GetLastError on Windows); its message is the system's own words.

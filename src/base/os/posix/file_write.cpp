@@ -14,9 +14,6 @@
 
 namespace {
 
-// The most one write hands the system.
-constexpr std::size_t largest_write = std::size_t{1} << 30;
-
 int descriptor_of(const OwnedFile& file)
 {
     return static_cast<int>(file.handle.native);

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The most one write hands the system.
-constexpr std::size_t largest_write = std::size_t{1} << 30;
-
 HANDLE handle_of(const OwnedFile& file)
 {
     return reinterpret_cast<HANDLE>(file.handle.native);
