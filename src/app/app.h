@@ -1,4 +1,4 @@
-// The program: opening the window, the fixed GL state, the run between start-up and shutdown.
+// The program: opening the window, the run between start-up and shutdown.
 #pragma once
 
 // Errors: the application is where failures are told: each is printed where
@@ -16,12 +16,9 @@
 bool init_window(const GameOptions& options = {});
 
 // The GL part of init_window, in the window's current context: the entry
-// points, the version, the swap interval, the frame's viewport. Also for a
-// context made again (a page's lost WebGL context given back).
+// points, the version, the swap interval. Also for a context made again (a
+// page's lost WebGL context given back).
 bool init_gl();
-
-// Blending, the pixel transform, texturing and the clear colour, set once.
-void set_fixed_gl_state();
 
 // The objects of one run, made in the order the start-up needs: the render
 // resources (which name a file that fails), then the world, set up only

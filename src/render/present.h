@@ -41,7 +41,7 @@ struct FramePresenter {
     FramebufferHandle framebuffer;
     FrameTarget target = FrameTarget::in_place;
     // The viewport's lower-left corner while the frame goes in place; the
-    // window opens with the frame's viewport at (0, 0) (app/app.h).
+    // fixed GL state puts it at (0, 0) (fixed_gl_state.h).
     int in_place_x = 0;
     int in_place_y = 0;
 };
