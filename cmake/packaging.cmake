@@ -11,7 +11,7 @@
 # THIRD-PARTY-NOTICES.txt beside it, in Windows line ends; CPack makes the zip.
 #
 # Every package is reproducible: its time stamps are SOURCE_DATE_EPOCH (the
-# last commit's time unless the environment says otherwise) and its
+# changelog's date unless the environment says otherwise) and its
 # archives are sorted by name (cmake/sorted_archives.cmake); what only one
 # kind of package holds is added by cmake/package_extras.cmake.
 
@@ -34,22 +34,16 @@ function(xml_text out text)
 endfunction()
 
 # The time stamp of every file in the packages: the environment's
-# SOURCE_DATE_EPOCH when cpack runs, else the time of the last commit when
-# CMake configured the build, else (a source tree without its history) the
-# date of the changelog's newest entry.
-execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
-                OUTPUT_VARIABLE last_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE git_status ERROR_QUIET)
-if(NOT git_status EQUAL 0)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
-  string(REGEX REPLACE ".*>  " "" changelog_date "${signature}")
-  execute_process(COMMAND date -d "${changelog_date}" +%s
-                  OUTPUT_VARIABLE last_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
+# SOURCE_DATE_EPOCH when cpack runs, else the date of the changelog's newest
+# entry, as Debian's packages take it (scripts/lib/common.sh, release_time).
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE ".*>  " "" changelog_date "${signature}")
+execute_process(COMMAND date -d "${changelog_date}" +%s
+                OUTPUT_VARIABLE release_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY CONTENT
 "# Read by cpack before each package (CPACK_PROJECT_CONFIG_FILE).
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} \"@last_commit_time@\")
+  set(ENV{SOURCE_DATE_EPOCH} \"@release_time@\")
 endif()
 ")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)

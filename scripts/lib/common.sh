@@ -42,6 +42,12 @@ project_version() {
     sed -n 's/^project(shieldfall VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt"
 }
 
+# The time every package's files carry: the date of the changelog's newest
+# entry, as Debian's packages take it (dpkg-buildpackage's SOURCE_DATE_EPOCH).
+release_time() {
+    dpkg-parsechangelog -l "$repo_root/packaging/changelog" -S Timestamp
+}
+
 # Parallel build and test jobs: SHIELDFALL_JOBS, or one a core.
 build_jobs() {
     echo "${SHIELDFALL_JOBS:-$(nproc)}"

@@ -69,17 +69,18 @@ web_zip_name() {
 
 # make_web_zip ZIP: the page's files in a folder named as the zip, made as
 # reproducibly as CPack's packages (cmake/sorted_archives.cmake): sorted by
-# name, the same modes whatever the umask, and every time the environment's
-# SOURCE_DATE_EPOCH, else the last commit's. ZIP is a full path.
+# name, the same modes whatever the umask, every time the environment's
+# SOURCE_DATE_EPOCH, else the changelog's (release_time), and the zip's DOS
+# times, which are local times, in UTC. ZIP is a full path.
 make_web_zip() {
     local zip=$1 name epoch work files
     name=$(basename "$zip" .zip)
-    epoch=${SOURCE_DATE_EPOCH:-$(git -C "$repo_root" log -1 --format=%ct)}
+    epoch=${SOURCE_DATE_EPOCH:-$(release_time)}
     work=$(mktemp -d)
     at_exit rm -rf "$work"
     mkdir "$work/$name"
     cp -r "${web_site_files[@]/#/$web_site/}" "$work/$name/"
     chmod -R u=rwX,go=rX "$work/$name"
     mapfile -t files < <(cd "$work" && find "$name" -type f | LC_ALL=C sort)
-    run_job env -C "$work" SOURCE_DATE_EPOCH="$epoch" cmake -E tar cf "$zip" --format=zip -- "${files[@]}"
+    run_job env -C "$work" SOURCE_DATE_EPOCH="$epoch" TZ=UTC0 cmake -E tar cf "$zip" --format=zip -- "${files[@]}"
 }

@@ -1,14 +1,14 @@
 # The Windows cross-build with mingw-w64, for scripts/build-windows and
 # scripts/test-windows. GLFW comes from Debian's glfw3 source package and
 # GoogleTest from Debian's googletest package; both are built as static
-# Windows libraries into build-windows/ and reused until what they were built
+# Windows libraries into build/windows/ and reused until what they were built
 # with changes.
 # shellcheck shell=bash source-path=SCRIPTDIR source-path=SCRIPTDIR/lib
 
 # shellcheck source=source_packages.sh
 source "$(dirname "${BASH_SOURCE[0]}")/source_packages.sh"
 
-readonly windows_build_dir=$repo_root/build-windows
+readonly windows_build_dir=$repo_root/build/windows
 readonly toolchain_file=$repo_root/cmake/mingw-w64-x86_64.cmake
 readonly glfw_prefix=$windows_build_dir/glfw-install
 readonly gtest_prefix=$windows_build_dir/googletest-install
