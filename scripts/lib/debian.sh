@@ -5,8 +5,9 @@
 # comparison of two builds.
 # shellcheck shell=bash source-path=SCRIPTDIR source-path=SCRIPTDIR/lib
 
+# Unless a library of the other builds has sourced it already.
 # shellcheck source=common.sh
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+[ -n "${repo_root:-}" ] || source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # What makes and checks the packages; debian/control's Build-Depends come
 # through apt-get build-dep.
@@ -23,7 +24,7 @@ ensure_debian_build_dependencies() {
 }
 
 # The file names of what dpkg-buildpackage makes: the source package, the
-# .deb, its -dbgsym and the upload's record.
+# .deb and its -dbgsym, the upload that lists them and the build's record.
 debian_source_files() {
     local version
     version=$(project_version)
@@ -39,6 +40,11 @@ debian_binary_files() {
 
 debian_changes_file() {
     echo "shieldfall_$(project_version)_$(dpkg-architecture -qDEB_HOST_ARCH).changes"
+}
+
+# The build's record, which the .changes lists beside the packages.
+debian_buildinfo_file() {
+    echo "shieldfall_$(project_version)_$(dpkg-architecture -qDEB_HOST_ARCH).buildinfo"
 }
 
 # copy_sources FOLDER: the source tree into FOLDER, less what no package is
