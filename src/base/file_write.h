@@ -94,7 +94,8 @@ enum class NameRemoval {
 // open. On POSIX systems the look (fstatat and fstat) and the removal
 // (unlinkat) are two calls, and a file put at the name between them goes
 // instead: `between_look_and_removal` runs there, for the tests that show
-// it. On Windows the file is deleted through its handle: its name is its own.
+// it. On Windows the file is deleted through its handle (its name is its
+// own), and its name goes as it is closed.
 NameRemoval remove_file_name(NewFile& file, std::error_code& cause,
                              const std::function<void()>& between_look_and_removal = {});
 

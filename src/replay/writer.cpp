@@ -38,6 +38,15 @@ bool holds_the_same_recording(const std::string& file, const std::string& partia
            kept.complete && compact_recording(kept) == finished.bytes;
 }
 
+// A file of the game's that holds nothing to keep: its name goes, while it
+// is the file's own, and the file is closed.
+void discard(NewFile& file)
+{
+    std::error_code ignored;
+    if (file.file.is_open()) remove_file_name(file, ignored);
+    file = NewFile{};
+}
+
 } // namespace
 
 bool ReplayWriter::open(const std::string& file_path, std::string& error)
@@ -225,8 +234,7 @@ bool ReplayWriter::write_compact(const std::vector<std::uint8_t>& compact, std::
             if (!ec) ec = sync_file(made.file);
             if (ec) {
                 error = printable(stand_in_path) + ": could not be written whole: " + ec.message() + kept();
-                std::error_code ignored;
-                remove_file_name(made, ignored);
+                discard(made);
                 return false;
             }
             reached(WriterStep::compact_written);
@@ -254,12 +262,12 @@ bool ReplayWriter::write_compact(const std::vector<std::uint8_t>& compact, std::
                                    : printable(stand_in_path) + ": cannot be renamed to " + printable(target_path) +
                                          ": ") +
                 ec.message() + kept();
-        std::error_code ignored;
-        remove_file_name(made, ignored);
+        discard(made);
         return false;
     }
     error = printable(path) + ": cannot be created: it and every name up to " +
             printable(path + name_suffix(most_names - 1)) + " are taken" + kept();
+    discard(made);
     return false;
 }
 
@@ -291,9 +299,7 @@ void ReplayWriter::remove_partial(std::string& error)
 
 void ReplayWriter::abandon()
 {
-    std::error_code ignored;
-    if (partial.file.is_open()) remove_file_name(partial, ignored);
-    partial = NewFile{};
+    discard(partial);
 }
 
 void ReplayWriter::reached(WriterStep step) const

@@ -121,8 +121,10 @@ TEST_P(MadeFiles, ARemovedNameTakesNoOtherFileWithIt)
     make_named(file, "made", "ours");
     std::error_code cause;
     EXPECT_EQ(remove_file_name(file, cause), NameRemoval::removed);
-    EXPECT_EQ(entry(path("made")), "nothing");
     EXPECT_EQ(remove_file_name(file, cause), NameRemoval::none);
+    // Windows deletes it as it is closed.
+    file = NewFile{};
+    EXPECT_EQ(entry(path("made")), "nothing");
 #ifndef _WIN32
     // Another file under the name meanwhile, such as a sync tool's copy.
     NewFile second;

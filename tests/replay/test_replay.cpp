@@ -19,6 +19,7 @@
 #include "replay/writer.h"
 #include "sim/digest.h"
 #include "support/alloc_counter.h"
+#include "support/file_entries.h"
 #include "support/pilot.h"
 #include "support/raw_recording.h"
 #include "support/temp_folder.h"
@@ -106,8 +107,8 @@ protected:
 
     static Bytes read_file(const std::string& file)
     {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        const std::string bytes = files::contents(file);
+        return {bytes.begin(), bytes.end()};
     }
 
     // Records inputs as the game does, with before_end(FILE) done just before

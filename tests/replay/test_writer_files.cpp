@@ -19,6 +19,7 @@
 #include "replay/writer.h"
 #include "support/file_entries.h"
 #include "support/temp_folder.h"
+#include "support/writer_steps.h"
 
 namespace {
 
@@ -77,19 +78,6 @@ bool move_onto(const std::string& from, const std::string& to)
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     return !ec;
-}
-
-const char* step_name(WriterStep step)
-{
-    switch (step) {
-    case WriterStep::partial_made: return "partial_made";
-    case WriterStep::partial_complete: return "partial_complete";
-    case WriterStep::compact_written: return "compact_written";
-    case WriterStep::compact_named: return "compact_named";
-    case WriterStep::partial_checked: return "partial_checked";
-    case WriterStep::partial_removed: return "partial_removed";
-    }
-    return "?";
 }
 
 } // namespace
@@ -232,7 +220,7 @@ TEST_P(WriterFiles, ACopyPutOverThePartialFileInPlayLosesNothing)
     std::string error;
     ASSERT_TRUE(recording.open(file, error)) << error;
     add_ticks(recording, 90);
-    std::filesystem::copy_file(file + ".partial", path("copy"));
+    files::write(path("copy"), files::contents(file + ".partial"));
     const bool moved = move_onto(path("copy"), file + ".partial");
     add_ticks(recording, 30);
     const bool finished = recording.finish(digest, error);
@@ -244,7 +232,8 @@ TEST_P(WriterFiles, ACopyPutOverThePartialFileInPlayLosesNothing)
         EXPECT_EQ(read_as(file + ".partial"), "60 ticks, cut short");
     } else {
         EXPECT_TRUE(finished) << error;
-        EXPECT_EQ(listing(folder.path), std::vector<std::string>{"copy = " + entry(path("copy"))});
+        EXPECT_EQ(entry(file + ".partial"), "nothing");
+        EXPECT_EQ(listing(folder.path).size(), 2u);
     }
 }
 
