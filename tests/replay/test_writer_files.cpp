@@ -18,6 +18,7 @@
 #include "replay/recording.h"
 #include "replay/writer.h"
 #include "support/file_entries.h"
+#include "support/recording_reads.h"
 #include "support/temp_folder.h"
 #include "support/writer_steps.h"
 
@@ -27,6 +28,21 @@ using files::entry;
 using files::listing;
 
 constexpr std::uint64_t digest = 0x5eed;
+
+// Another program's move of a file onto a name, as `mv -f` or Windows'
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING does it; false where the
+// system refused (on Windows, onto a file the game holds).
+bool move_onto(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec;
+}
+
+void add_ticks(ReplayWriter& writer, int ticks)
+{
+    for (int tick = 0; tick < ticks; ++tick) EXPECT_TRUE(writer.add(tick % 7 == 0 ? input_fire : input_left));
+}
 
 // Each test runs twice: with files made unnamed where the system can, and
 // with files made under names of their own, as where it cannot (on Windows
@@ -51,34 +67,31 @@ protected:
         made.test_hooks.named_files_only = GetParam();
         return made;
     }
+
+    // At `step` of the end another program moves `from` onto `to`, once;
+    // `moved` says whether the system let it.
+    static void move_at(ReplayWriter& recording, WriterStep step, const std::string& from, const std::string& to,
+                        bool& moved)
+    {
+        recording.test_hooks.at_step = [=, &moved](WriterStep reached) {
+            if (reached == step && !moved) moved = move_onto(from, to);
+        };
+    }
+
+    // A game recording into `file`, `ticks` ticks into its play.
+    ReplayWriter playing(const std::string& file, int ticks) const
+    {
+        ReplayWriter recording = writer();
+        std::string error;
+        EXPECT_TRUE(recording.open(file, error)) << error;
+        add_ticks(recording, ticks);
+        return recording;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(UnnamedOrNamed, WriterFiles, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Named" : "Unnamed"; });
 
-// The recording at `file`: its ticks and whether it is complete, or its error.
-std::string read_as(const std::string& file)
-{
-    Recording recording;
-    std::string error;
-    if (!load_recording(file, recording, error)) return error;
-    return std::to_string(recording.ticks) + (recording.complete ? " ticks, complete" : " ticks, cut short");
-}
-
-void add_ticks(ReplayWriter& writer, int ticks)
-{
-    for (int tick = 0; tick < ticks; ++tick) EXPECT_TRUE(writer.add(tick % 7 == 0 ? input_fire : input_left));
-}
-
-// Another program's move of a file onto a name, as `mv -f` or Windows'
-// MoveFileEx with MOVEFILE_REPLACE_EXISTING does it; false where the
-// system refused (on Windows, onto a file the game holds).
-bool move_onto(const std::string& from, const std::string& to)
-{
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    return !ec;
-}
 
 } // namespace
 
@@ -187,14 +200,10 @@ TEST_P(WriterFiles, AFileMovedOntoThePartialFileAtTheEndStays)
         SCOPED_TRACE(step_name(step));
         empty_folder();
         files::write(path("mine"), "someone's data");
-        ReplayWriter recording = writer();
+        ReplayWriter recording = playing(file, 100);
         std::string error;
-        ASSERT_TRUE(recording.open(file, error)) << error;
-        add_ticks(recording, 100);
         bool moved = false;
-        recording.test_hooks.at_step = [&](WriterStep reached) {
-            if (reached == step) moved = move_onto(path("mine"), file + ".partial");
-        };
+        move_at(recording, step, path("mine"), file + ".partial", moved);
         const bool finished = recording.finish(digest, error);
         EXPECT_EQ(read_as(file), "100 ticks, complete");
         if (moved) {
@@ -216,10 +225,8 @@ TEST_P(WriterFiles, AFileMovedOntoThePartialFileAtTheEndStays)
 TEST_P(WriterFiles, ACopyPutOverThePartialFileInPlayLosesNothing)
 {
     const std::string file = path("game.sfr");
-    ReplayWriter recording = writer();
+    ReplayWriter recording = playing(file, 90);
     std::string error;
-    ASSERT_TRUE(recording.open(file, error)) << error;
-    add_ticks(recording, 90);
     files::write(path("copy"), files::contents(file + ".partial"));
     const bool moved = move_onto(path("copy"), file + ".partial");
     add_ticks(recording, 30);
@@ -244,10 +251,8 @@ TEST_P(WriterFiles, FilesPutAtTheEndsNamesStayAndTheRecordingGoesBeside)
 {
     const std::string file = path("game.sfr");
     files::write(path("mine"), "someone's data");
-    ReplayWriter recording = writer();
+    ReplayWriter recording = playing(file, 100);
     std::string error;
-    ASSERT_TRUE(recording.open(file, error)) << error;
-    add_ticks(recording, 100);
     bool moved = false;
     recording.test_hooks.at_step = [&](WriterStep step) {
         if (step != WriterStep::compact_written || moved) return;
@@ -271,10 +276,8 @@ TEST_P(WriterFiles, NothingPutAtTheCompactingNameBecomesTheRecording)
         if (std::string(planted.kind) == "a folder" || std::string(planted.kind) == "a FIFO") continue;
         SCOPED_TRACE(planted.kind);
         empty_folder();
-        ReplayWriter recording = writer();
+        ReplayWriter recording = playing(file, 100);
         std::string error;
-        ASSERT_TRUE(recording.open(file, error)) << error;
-        add_ticks(recording, 100);
         std::string put;
         recording.test_hooks.at_step = [&](WriterStep step) {
             if (step != WriterStep::compact_written || !put.empty()) return;
@@ -299,14 +302,10 @@ TEST_P(WriterFiles, TheWindowBetweenTheLookAndTheRemoval)
 {
     const std::string file = path("game.sfr");
     files::write(path("mine"), "someone's data");
-    ReplayWriter recording = writer();
+    ReplayWriter recording = playing(file, 100);
     std::string error;
-    ASSERT_TRUE(recording.open(file, error)) << error;
-    add_ticks(recording, 100);
     bool moved = false;
-    recording.test_hooks.at_step = [&](WriterStep step) {
-        if (step == WriterStep::partial_checked) moved = move_onto(path("mine"), file + ".partial");
-    };
+    move_at(recording, WriterStep::partial_checked, path("mine"), file + ".partial", moved);
     ASSERT_TRUE(recording.finish(digest, error)) << error;
     EXPECT_EQ(read_as(file), "100 ticks, complete");
 #ifndef _WIN32
@@ -328,10 +327,8 @@ TEST_P(WriterFiles, TheEndReplacesNothingThatAppearedMeanwhile)
         for (const files::Planted& planted : files::things_at_a_name()) {
             SCOPED_TRACE(taken + ": " + planted.kind);
             empty_folder();
-            ReplayWriter recording = writer();
+            ReplayWriter recording = playing(file, 100);
             std::string error;
-            ASSERT_TRUE(recording.open(file, error)) << error;
-            add_ticks(recording, 100);
             planted.make(taken);
             const std::string was = entry(taken);
             const bool finished = recording.finish(digest, error);
@@ -396,10 +393,8 @@ TEST_P(WriterFiles, ANameTooLongForItsCompanionsIsRefusedAtOnce)
 TEST_P(WriterFiles, NoOneElseChangesThePartialFileOnWindows)
 {
     const std::string file = path("game.sfr");
-    ReplayWriter recording = writer();
+    ReplayWriter recording = playing(file, 70);
     std::string error;
-    ASSERT_TRUE(recording.open(file, error)) << error;
-    add_ticks(recording, 70);
     EXPECT_EQ(read_as(file + ".partial"), "60 ticks, cut short");
     EXPECT_FALSE(std::ofstream(file + ".partial", std::ios::binary | std::ios::app).is_open());
     std::error_code ec;

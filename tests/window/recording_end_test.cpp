@@ -3,25 +3,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game_harness.h"
+#include "recording_end.h"
 #include "replay/recording.h"
 #include "support/file_entries.h"
 #include "support/writer_steps.h"
 
 namespace {
 
-// The ticks of a recording and whether it is whole (ended by its trailer);
-// none when it cannot be read.
+// Whether a recording reads, and whether it is whole (ended by its trailer).
 struct Read {
     bool read = false;
     bool complete = false;
-    std::uint64_t ticks = 0;
 };
 
 Read read_recording(const std::string& file)
@@ -29,19 +26,7 @@ Read read_recording(const std::string& file)
     Recording recording;
     std::string error;
     if (!load_recording(file, recording, error)) return {};
-    return {true, recording.complete, recording.ticks};
-}
-
-// Polls until the game's partial file holds a block of a second: the game
-// is playing, past its start-up.
-bool wait_for_a_second_recorded(ChildProcess& game, const std::string& file)
-{
-    const auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (game.running() && std::chrono::steady_clock::now() < deadline) {
-        if (read_recording(file + ".partial").ticks >= 60) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return {true, recording.complete};
 }
 
 } // namespace
@@ -58,19 +43,7 @@ TEST(RecordingEnd, TheDisplaysDeathInPlayLeavesACompleteRecording)
     ASSERT_TRUE(display.started());
     ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
     ASSERT_TRUE(wait_for_a_second_recorded(game, file)) << game.err_so_far();
-    display.server.kill_and_reap();
-    ProcessOutcome outcome = game.wait(exit_timeout);
-    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
-    EXPECT_EQ(outcome.err, file + ": the recording is complete\nLost the connection to the display.\n");
-    EXPECT_EQ(files::entry(file + ".partial"), "nothing");
-    const Read finished = read_recording(file);
-    EXPECT_TRUE(finished.complete);
-    EXPECT_GT(finished.ticks, 60u);
-    GameCommand verifier = native_game();
-    verifier.arguments = {"--verify", file};
-    ProcessOutcome verified = start_game(source_dir, {}, verifier).wait(exit_timeout);
-    EXPECT_TRUE(verified.exited_with(0)) << verified.describe();
-    EXPECT_NE(verified.out.find("equals the recorded digest"), std::string::npos) << verified.out;
+    expect_the_displays_death_to_complete(display, game, file);
 }
 
 // A game killed (SIGKILL) at any step of its recording's end leaves at
@@ -127,7 +100,6 @@ TEST(RecordingEnd, AKillAtEveryStepOfTheEndLeavesAWholeRecording)
         next.arguments = {"--record", game.file};
         ProcessOutcome told = start_game(source_dir, {}, next).wait(exit_timeout);
         EXPECT_TRUE(told.exited_with(1)) << told.describe();
-        EXPECT_EQ(told.err, game.file + ": exists already, and a recording replaces no file; it is complete, and " +
-                                game.file + ".partial holds the same recording and can be removed\n");
+        EXPECT_EQ(told.err, complete_beside_partial_line(game.file));
     }
 }

@@ -164,29 +164,25 @@ std::error_code append_to_file(OwnedFile& file, std::span<const std::uint8_t> by
     return {};
 }
 
-std::error_code read_back(const OwnedFile& file, std::size_t max_bytes, std::vector<std::uint8_t>& bytes)
+std::error_code size_of(FileHandle handle, std::uint64_t& size)
 {
     struct stat status;
-    if (fstat(descriptor_of(file), &status) != 0) return last_system_error();
-    if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > max_bytes)
-        return std::make_error_code(std::errc::file_too_large);
-    // A byte of room more than the size, so that the end is seen at once.
-    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > max_bytes) return std::make_error_code(std::errc::file_too_large);
-            bytes.resize(std::min(max_bytes + 1, used * 2));
-        }
-        ssize_t got = pread(descriptor_of(file), bytes.data() + used, std::min(bytes.size() - used, largest_write),
-                            static_cast<off_t>(used));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return last_system_error();
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
+    if (fstat(static_cast<int>(handle.native), &status) != 0) return last_system_error();
+    size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
     return {};
+}
+
+std::error_code read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* into, std::size_t count,
+                        std::size_t& got)
+{
+    for (;;) {
+        ssize_t n = pread(static_cast<int>(handle.native), into, std::min(count, largest_write),
+                          static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return last_system_error();
+        got = static_cast<std::size_t>(n);
+        return {};
+    }
 }
 
 std::error_code sync_file(OwnedFile& file)

@@ -174,35 +174,29 @@ std::error_code append_to_file(OwnedFile& file, std::span<const std::uint8_t> by
     return {};
 }
 
-// Each read at its own offset; a read moves the file's pointer, which is
-// put back at the end for the writes that follow.
-std::error_code read_back(const OwnedFile& file, std::size_t max_bytes, std::vector<std::uint8_t>& bytes)
+std::error_code size_of(FileHandle handle, std::uint64_t& size)
 {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_of(file), &size)) return last_system_error();
-    if (size.QuadPart < 0 || static_cast<std::uint64_t>(size.QuadPart) > max_bytes)
-        return std::make_error_code(std::errc::file_too_large);
-    bytes.resize(static_cast<std::size_t>(size.QuadPart) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > max_bytes) return std::make_error_code(std::errc::file_too_large);
-            bytes.resize(std::min(max_bytes + 1, used * 2));
-        }
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(used);
-        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(used) >> 32);
-        DWORD got = 0;
-        DWORD count = static_cast<DWORD>(std::min(bytes.size() - used, largest_write));
-        if (!ReadFile(handle_of(file), bytes.data() + used, count, &got, &at)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) break;
-            return last_system_error();
-        }
-        if (got == 0) break;
-        used += got;
-    }
-    bytes.resize(used);
-    if (!SetFilePointerEx(handle_of(file), LARGE_INTEGER{}, nullptr, FILE_END)) return last_system_error();
+    LARGE_INTEGER bytes;
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(handle.native), &bytes)) return last_system_error();
+    size = static_cast<std::uint64_t>(std::max<LONGLONG>(bytes.QuadPart, 0));
+    return {};
+}
+
+// A read at an offset moves the file's pointer, which is put back at the
+// end for the writes that follow.
+std::error_code read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* into, std::size_t count,
+                        std::size_t& got)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(handle.native);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    if (!ReadFile(file, into, static_cast<DWORD>(std::min(count, largest_write)), &read, &at) &&
+        GetLastError() != ERROR_HANDLE_EOF)
+        return last_system_error();
+    got = read;
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_END)) return last_system_error();
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include "replay/recording.h"
 #include "replay/writer.h"
 #include "support/file_entries.h"
+#include "support/recording_reads.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -25,14 +26,6 @@ using files::entry;
 
 constexpr std::uint64_t digest = 0x5eed;
 constexpr int ticks = 150;
-
-std::string read_as(const std::string& file)
-{
-    Recording recording;
-    std::string error;
-    if (!load_recording(file, recording, error)) return error;
-    return std::to_string(recording.ticks) + (recording.complete ? " ticks, complete" : " ticks, cut short");
-}
 
 std::mt19937& random_engine()
 {
