@@ -64,12 +64,11 @@ bool play(ReplayCursor* replay, ReplayWriter* recording)
     unfinished.world = &session.world;
     run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording});
     std::string error;
-    if (recording != nullptr && !recording->finish(world_digest(session.world), error)) {
-        // A write that failed during play was told when it did.
-        if (!error.empty()) print_error(error + "\n");
-        return false;
-    }
-    return true;
+    const bool finished = recording == nullptr || recording->finish(world_digest(session.world), error);
+    unfinished.world = nullptr;
+    // A write that failed during play was told when it did.
+    if (!finished && !error.empty()) print_error(error + "\n");
+    return finished;
 }
 
 } // namespace
