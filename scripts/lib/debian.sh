@@ -50,11 +50,13 @@ debian_buildinfo_file() {
 # copy_sources FOLDER: the source tree into FOLDER, less what no package is
 # made of: the version control's files, the build folders (and those of
 # older checkouts, build-*/ at the top) and node's packages. The modes are
-# those of any checkout, whatever the umask it was made under.
+# those of any checkout, whatever the umask it was made under, and the
+# times the copy's own (later than the changelog's, to which the packages
+# clamp them), whenever the checkout was made.
 copy_sources() {
     mkdir -p "$1"
     tar -C "$repo_root" --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=node_modules -cf - . |
-        tar -C "$1" -xf -
+        tar -C "$1" -x -m -f -
     chmod -R u+rw,go=rX "$1"
 }
 

@@ -17,9 +17,10 @@ readonly game_build=$windows_build_dir/game
 readonly windows_compilers=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix)
 readonly stb_include=/usr/include/stb
 readonly private_apt_dir=$windows_build_dir/apt
+# zip: CPack's zip written again (cmake/reproducible_zip.cmake).
 readonly windows_build_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                                  binutils-mingw-w64-x86-64 cmake ninja-build libstb-dev
-                                 googletest dpkg-dev libz-mingw-w64-dev libxxhash-dev)
+                                 googletest dpkg-dev libz-mingw-w64-dev libxxhash-dev zip)
 
 # build_dependency PREFIX STAMP SOURCE WORK [cmake options...]: builds and
 # installs one CMake project as static Windows libraries at prefix, staged
