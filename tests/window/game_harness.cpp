@@ -16,12 +16,15 @@
 
 namespace {
 
+// Outside a test (the process's own display, started before the first
+// one), the process is named after the tests it runs: ctest runs each test
+// in a process of its own, side by side, and their files must not meet.
 std::string test_name()
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info == nullptr ? "no_test"
+    std::string name = info == nullptr ? GTEST_FLAG_GET(filter) + ".process"
                                        : std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '*' || c == ':'; }, '_');
     return name;
 }
 
