@@ -7,8 +7,8 @@ readonly repo_root
 # What the game's build needs, and no more: the packages of README's "From
 # the sources" (a test holds the two lists equal). libx11-dev and
 # libxrandr-dev: Xlib, and the headers GLFW's native X11 access includes;
-# RandR's types for the calls that the crash watcher looks up at run time.
-# Mesa's drivers come with libglfw3-dev's libgl1.
+# RandR, which the crash watcher calls to put the screen back. Mesa's drivers
+# come with libglfw3-dev's libgl1.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libx11-dev libxrandr-dev libstb-dev zlib1g-dev
                          libxxhash-dev)
