@@ -5,6 +5,7 @@
 #include <link.h>
 #include <stb_image.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,14 +18,21 @@
 namespace {
 
 // Outside a test (the process's own display, started before the first
-// one), the process is named after the tests it runs: ctest runs each test
-// in a process of its own, side by side, and their files must not meet.
+// one), the name is the process's: ctest runs each test in a process of its
+// own, side by side, and their files must not meet. It names the test that
+// the filter names, or else the process.
 std::string test_name()
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info == nullptr ? GTEST_FLAG_GET(filter) + ".process"
-                                       : std::string(info->test_suite_name()) + "." + info->name();
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '*' || c == ':'; }, '_');
+    std::string name;
+    if (info != nullptr) {
+        name = std::string(info->test_suite_name()) + "." + info->name();
+    } else {
+        const std::string filter = GTEST_FLAG_GET(filter);
+        bool one_test = filter.find_first_of("*?:-") == std::string::npos;
+        name = (one_test ? filter : "process-" + std::to_string(getpid())) + ".process";
+    }
+    std::replace(name.begin(), name.end(), '/', '_');
     return name;
 }
 
