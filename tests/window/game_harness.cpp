@@ -15,6 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include "replay/format.h"
+#include "replay/recording.h"
+
 namespace {
 
 // Outside a test (the process's own display, started before the first
@@ -403,6 +406,52 @@ Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::s
     KeyHold held(key);
     std::this_thread::sleep_for(hold);
     return take_screenshot(name);
+}
+
+Screenshot screenshot_once_holding_shows(const std::string& key, const std::function<bool(const Screenshot&)>& shows,
+                                         std::string_view name)
+{
+    KeyHold held(key);
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    Screenshot shot = take_screenshot(name);
+    while (!shows(shot) && std::chrono::steady_clock::now() < deadline) shot = take_screenshot(name);
+    return shot;
+}
+
+bool wait_for_recorded_block(ChildProcess& game, const std::string& file)
+{
+    const std::string partial = file + std::string(partial_suffix);
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (game.running() && std::chrono::steady_clock::now() < deadline) {
+        Recording recording;
+        std::string error;
+        if (load_recording(partial, recording, error) && recording.blocks >= 1) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+double cpu_seconds(pid_t pid)
+{
+    std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
+    // Fields 14 and 15, counted after the command name's closing parenthesis (field 2).
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool wait_for_cpu_seconds(ChildProcess& child, pid_t pid, double seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (child.running() && std::chrono::steady_clock::now() < deadline) {
+        if (cpu_seconds(pid) >= seconds) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 ProcessOutcome end_with_escape(ChildProcess& game)
