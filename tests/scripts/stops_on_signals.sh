@@ -62,11 +62,12 @@ try() {
     local signal=$1 target=$2 mark pid status=0 left sent
     mark="$$-$signal-$target"
     echo "== scripts/test, SIG$signal to the $target once a real-window test's Xvfb is up"
-    # With job control, the script has a process group of its own, and SIGINT
-    # as on a terminal (a background job without it would start with SIGINT
+    # With job control, the script has a process group of its own; and SIGINT
+    # as a terminal leaves it, whatever this script was started with (a
+    # background job without job control, as a CI step is, starts with SIGINT
     # ignored, which no trap can undo).
     set -m
-    env "$mark_name=$mark" bash "$repo_root/scripts/test" >"$repo_root/build/signal-test.log" 2>&1 &
+    env --default-signal=INT "$mark_name=$mark" bash "$repo_root/scripts/test" >"$repo_root/build/signal-test.log" 2>&1 &
     pid=$!
     set +m
     at_exit end_group "$pid"
