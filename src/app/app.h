@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "app/render_resources.h"
+#include "replay/writer.h"
 #include "sim/world.h"
 
 // Opens the window, full screen (switched, or borderless) or (windowed) a
@@ -14,6 +15,11 @@
 // entry points and checks the version. On failure it has printed the failed
 // step.
 bool init_window(const GameOptions& options = {});
+
+// The GL part of init_window, in the window's current context: the entry
+// points, the version, the swap interval. Also for a context made again (a
+// page's lost WebGL context given back).
+bool init_gl();
 
 // The objects of one run, made in the order the start-up needs: the render
 // resources (which name a file that fails), then the world, set up only
@@ -37,5 +43,6 @@ struct GameSession {
 // closed window, the last tick of a replay), 128 + the signal's number after
 // a stop request, 1 when the start-up fails, the recording cannot be read
 // or written, or the display refused a request (another program destroyed
-// the window, say), which ends the game its normal way.
-int run_game(const GameOptions& options = {});
+// the window, say), which ends the game its normal way. The hooks are a
+// test build's (tests/support/), between the steps of the recording.
+int run_game(const GameOptions& options = {}, const WriterTestHooks& recording_hooks = {});

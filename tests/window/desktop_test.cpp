@@ -15,6 +15,7 @@
 
 #include "game_harness.h"
 #include "hud_reader.h"
+#include "recording_end.h"
 #include "x_screen.h"
 
 namespace {
@@ -206,7 +207,7 @@ TEST_F(SwitchingScreen, ADestroyedWindowEndsTheGameItsNormalWayWithTheRecordingC
     std::filesystem::path file = artifact_path(".sfr");
     std::filesystem::remove(file);
     ChildProcess game = start_switched({}, game_with({"--record", file.string()}));
-    ASSERT_TRUE(wait_for_recorded_block(game, file.string())) << "no block of the recording on the disk";
+    ASSERT_TRUE(wait_for_a_second_recorded(game, file.string())) << "no block of the recording on the disk";
     run_tool({"xdotool", "search", "--name", window_name, "windowclose"});
     ProcessOutcome outcome = game.wait(exit_timeout);
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();

@@ -15,9 +15,6 @@
 #include <sstream>
 #include <thread>
 
-#include "replay/format.h"
-#include "replay/recording.h"
-
 namespace {
 
 // Outside a test (the process's own display, started before the first
@@ -416,19 +413,6 @@ Screenshot screenshot_once_holding_shows(const std::string& key, const std::func
     Screenshot shot = take_screenshot(name);
     while (!shows(shot) && std::chrono::steady_clock::now() < deadline) shot = take_screenshot(name);
     return shot;
-}
-
-bool wait_for_recorded_block(ChildProcess& game, const std::string& file)
-{
-    const std::string partial = file + std::string(partial_suffix);
-    auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (game.running() && std::chrono::steady_clock::now() < deadline) {
-        Recording recording;
-        std::string error;
-        if (load_recording(partial, recording, error) && recording.blocks >= 1) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 double cpu_seconds(pid_t pid)

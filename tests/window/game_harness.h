@@ -205,11 +205,6 @@ Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::s
 Screenshot screenshot_once_holding_shows(const std::string& key, const std::function<bool(const Screenshot&)>& shows,
                                          std::string_view name);
 
-// Waits while the game records into the file until its partial file holds a
-// whole block, more than a second of play, on the disk: true then; false when
-// the game ends or start_timeout passes first.
-bool wait_for_recorded_block(ChildProcess& game, const std::string& file);
-
 // User and system time of all the process's threads so far.
 double cpu_seconds(pid_t pid);
 // Waits until the process has used that much CPU time (true), it ends or

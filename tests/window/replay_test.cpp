@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "recording_end.h"
 #include "support/file_entries.h"
 #include "support/raw_recording.h"
 
@@ -93,7 +94,7 @@ TEST(Recording, AKilledGameLeavesItsPartialFileReadable)
     std::string file = recording_path(".sfr");
     ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
     wait_for_first_frame(game, "first-frame");
-    ASSERT_TRUE(wait_for_recorded_block(game, file)) << "no block of the recording on the disk";
+    ASSERT_TRUE(wait_for_a_second_recorded(game, file)) << "no block of the recording on the disk";
     game.kill_and_reap();
     EXPECT_FALSE(std::filesystem::exists(file));
     ASSERT_TRUE(std::filesystem::exists(file + ".partial"));
@@ -237,7 +238,7 @@ TEST(Recording, TwoGamesCannotRecordUnderOneName)
     second_game.err_path = artifact_path(".second.stderr");
     ProcessOutcome second = start_game(second_game).wait(exit_timeout);
     EXPECT_TRUE(second.exited_with(1)) << second.describe();
-    expect_one_line(second.err, file + ".partial: exists already (a recording left by a game that did not end?");
+    EXPECT_EQ(second.err, printed(file + " is being recorded by another game."));
     expect_clean_exit(end_with_escape(first));
     expect_verified(file, "equals the recorded digest");
 }
