@@ -12,8 +12,8 @@ readonly repo_root
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libx11-dev libxrandr-dev libstb-dev zlib1g-dev
                          libxxhash-dev)
-# The test builds': GoogleTest, Google Benchmark, and MPFR for the reference
-# trigonometry.
+# The test builds', the benchmarks' and the trigonometry sweep's: GoogleTest,
+# Google Benchmark, and MPFR for the reference trigonometry.
 # shellcheck disable=SC2034
 readonly test_build_packages=(libgtest-dev libbenchmark-dev libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
