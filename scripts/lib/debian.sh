@@ -55,9 +55,15 @@ debian_buildinfo_file() {
 # clamp them), whenever the checkout was made.
 copy_sources() {
     mkdir -p "$1"
-    tar -C "$repo_root" --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=node_modules -cf - . |
-        tar -C "$1" -x -m -f -
+    sources_archive | tar -C "$1" -x -m -f -
     chmod -R u+rw,go=rX "$1"
+}
+
+# The sources that copy_sources copies, as a tar archive on the standard
+# output, the same for the same files.
+sources_archive() {
+    tar -C "$repo_root" --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=node_modules \
+        --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - .
 }
 
 # debian_source_folder FOLDER: where make_debian_packages copies the sources.
@@ -111,9 +117,15 @@ compare_debian_packages() {
 # compared: the second build in another build path, time zone (26 hours
 # apart, as reprotest's), locale, umask, home folder and kernel name, what
 # varies between two machines at no cost. scripts/reproduce varies the rest
-# too, with reprotest.
+# too, with reprotest. Made again only when the sources or the installed
+# packages have changed since the last check (a stamp in FIRST).
 check_debian_packages_reproduce() {
-    local first=$1 second=$2 saved_umask home
+    local first=$1 second=$2 saved_umask home stamp
+    stamp=$({ sources_archive | sha256sum; dpkg-query -W; } | sha256sum)
+    if [ "$(cat "$first/check-stamp" 2>/dev/null)" = "$stamp" ]; then
+        echo "== the Debian packages: checked already, of these sources and these installed packages"
+        return 0
+    fi
     saved_umask=$(umask)
     umask 022
     make_debian_packages "$first" DEB_BUILD_OPTIONS=nocheck TZ=GMT+12 LC_ALL=C.UTF-8
@@ -124,4 +136,5 @@ check_debian_packages_reproduce() {
         setarch "$(uname -m)" --uname-2.6
     umask "$saved_umask"
     compare_debian_packages "$first" "$second"
+    echo "$stamp" >"$first/check-stamp"
 }
