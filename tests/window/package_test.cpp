@@ -1,4 +1,4 @@
-// The .deb and the tarball as a player gets them: the .deb of dpkg-buildpackage, the tarball of this build; unpacked, run elsewhere.
+// The .deb of dpkg-buildpackage and the tarball of this build as a player gets them: unpacked, run elsewhere.
 
 #include <gtest/gtest.h>
 
