@@ -28,11 +28,13 @@ bool fail(std::string_view message)
 // Everything between the open window and its closing. The recording, whose
 // file was made before the window opened, is completed by the game's normal
 // end, whatever ended the loop.
-bool play(ReplayCursor* replay, ReplayWriter* recording)
+bool play(ReplayCursor* replay, ReplayWriter* recording, bool muted)
 {
     GameSession session;
     if (!session.ready()) return false;
-    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording});
+    session.sound.start(session.world, muted);
+    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording},
+                  &session.sound);
     std::string error;
     if (recording != nullptr && !recording->finish(world_digest(session.world), error)) {
         // A write that failed during play was told when it did.
@@ -144,7 +146,7 @@ int run_game(const GameOptions& options)
                     std::to_string(screen_height) + " window.\n");
     } else {
         set_fixed_gl_state();
-        played = play(replaying ? &cursor : nullptr, recorded ? &recording : nullptr);
+        played = play(replaying ? &cursor : nullptr, recorded ? &recording : nullptr, options.muted);
     }
     // A game that never started leaves no file; after finish() this does nothing.
     recording.abandon();

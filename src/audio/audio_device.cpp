@@ -1,0 +1,45 @@
+// The default device and a context on it, with the refresh the player's latency needs.
+#include "audio/audio_device.h"
+
+#include <cstring>
+
+namespace {
+
+// OpenAL Soft's device of its null backend, which it opens when no other
+// will: it plays into nothing.
+constexpr const char* null_output_device = "No Output";
+
+} // namespace
+
+OpenedDevice open_default_device()
+{
+    OpenedDevice opened;
+    opened.device = alcOpenDevice(nullptr);
+    if (opened.device == nullptr) {
+        opened.failure = "no audio device could be opened";
+        return opened;
+    }
+    const ALCchar* name = alcGetString(opened.device, ALC_DEVICE_SPECIFIER);
+    if (name != nullptr && std::strcmp(name, null_output_device) == 0) {
+        close_device(opened);
+        opened.failure = "the only audio device is OpenAL Soft's \"No Output\"";
+        return opened;
+    }
+    opened.context = alcCreateContext(opened.device, context_attributes());
+    if (opened.context == nullptr) {
+        close_device(opened);
+        opened.failure = "the audio device gave no context";
+    }
+    return opened;
+}
+
+void close_device(OpenedDevice& opened)
+{
+    if (opened.context != nullptr) {
+        if (alcGetCurrentContext() == opened.context) alcMakeContextCurrent(nullptr);
+        alcDestroyContext(opened.context);
+    }
+    if (opened.device != nullptr) alcCloseDevice(opened.device);
+    opened.context = nullptr;
+    opened.device = nullptr;
+}
