@@ -6,17 +6,22 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
 # libx11-dev and libxrandr-dev: Xlib, and the headers GLFW's native X11 access
 # includes; RandR's types for the calls that the crash watcher looks up at run time.
+# libopenal-dev: OpenAL Soft, the sound.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
                          libx11-dev libxrandr-dev zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev
-                         libmpfr-dev)
+                         libmpfr-dev libopenal-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
 # (xrandr: x11-xserver-utils) and the window's place and properties (xwininfo,
 # xprop, and xmessage for another window: x11-utils); and the window managers players run (xfwm4
 # in a D-Bus session of its own), acted on as their users do with wmctrl.
+# The sound tests: a PulseAudio server of their own with a null sink, whose
+# monitor parec records (pulseaudio-utils); OpenAL Soft reaches it through
+# libpulse0 (libasound2 for ALSA), which libopenal1 only recommends.
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils
-                               openbox xfwm4 icewm fluxbox wmctrl dbus-daemon)
+                               openbox xfwm4 icewm fluxbox wmctrl dbus-daemon
+                               pulseaudio pulseaudio-utils libpulse0 libasound2)
 # The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
 # which needs file; git for the last commit's time, which the packages'
 # files carry), check the desktop entry, the AppStream metadata and the
