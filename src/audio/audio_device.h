@@ -18,6 +18,13 @@ struct OpenedDevice {
 // wants them (audio/sound_player.cpp); blocks as long as the device takes.
 OpenedDevice open_default_device();
 
+// Keeps the sound libraries from writing their own messages on standard
+// error, where the game says in one line that there is no sound: OpenAL
+// Soft's log (unless ALSOFT_LOGLEVEL asks for it) and, on Linux, ALSA's
+// complaints about cards that are not there. Called before any other
+// OpenAL call, on the main thread (audio/posix/, audio/windows/, audio/web/).
+void quiet_sound_libraries();
+
 // The context's attributes on this system, ending in 0: the mixing period
 // and no head-related filters (they would blur the left and right the game
 // gives); no limiter, for the player keeps the mix below full scale itself.

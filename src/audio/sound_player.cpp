@@ -11,7 +11,7 @@
 
 namespace {
 
-// The hum's gain moves this far a frame: in and out in about 70 ms.
+// The hum's gain falls this far a frame: out in about 70 ms.
 constexpr float engine_fade_step = 0.25f;
 
 // A mono source's direction from the listener, who faces -z: hard left at
@@ -31,6 +31,7 @@ void SoundPlayer::start(bool start_muted)
 {
     muted = start_muted;
     waves = synthesize_sounds();
+    quiet_sound_libraries();
     opener.start();
 }
 
@@ -146,13 +147,18 @@ void SoundPlayer::play(const FrameSounds& sounds)
         lose_device("the audio device was lost");
         return;
     }
+    if (!playing) {
+        ALint offset = 0;
+        alGetSourcei(engine_source, AL_SAMPLE_OFFSET, &offset);
+        playing = offset > 0;
+    }
     follow_voices();
     // Everything below reaches the mix at once.
     alcSuspendContext(device.context);
-    if (!muted)
+    if (!muted && playing)
         for (int i = 0; i < sounds.count; ++i) start_voice(sounds.events[i]);
-    const float engine_target = sounds.thrust ? 1.0f : 0.0f;
-    engine_gain += std::clamp(engine_target - engine_gain, -engine_fade_step, engine_fade_step);
+    // The hum starts at once (OpenAL eases the step within a period) and fades out.
+    engine_gain = sounds.thrust ? 1.0f : std::max(0.0f, engine_gain - engine_fade_step);
     alSourcef(engine_source, AL_GAIN, engine_gain);
 
     float loudest = engine_gain * wave_of(waves, SoundKind::engine).peak_from(0);
@@ -176,6 +182,7 @@ void SoundPlayer::release()
         alDeleteBuffers(sound_kind_count, buffers.data());
         buffers = {};
         ready = false;
+        playing = false;
     }
     close_device(device);
 }

@@ -35,6 +35,10 @@ struct SoundPlayer {
     DeviceOpener opener;
     OpenedDevice device;
     bool ready = false; // the device is open and the waves are in its buffers
+    // The device has begun to play: the hum's source, started with the
+    // device, has moved. Sounds started before would all be heard at once
+    // when it begins.
+    bool playing = false;
     bool muted = false;
     std::array<unsigned, sound_kind_count> buffers{};
     std::array<Voice, voice_count> voices{};
@@ -50,7 +54,8 @@ struct SoundPlayer {
     ~SoundPlayer() { release(); }
 
     // Makes the waves and starts opening the default device, off the
-    // game's path: the sounds of the frames before it is open are not heard.
+    // game's path: the sounds of the frames before it is open and playing
+    // are not heard.
     void start(bool start_muted);
     // Makes the waves and plays on the given device and context (a loopback
     // device, say), which the player then owns.

@@ -132,7 +132,7 @@ SoundWave shot(const SineTable& sines)
 // a hiss of high noise.
 SoundWave shield_hit(const SineTable& sines)
 {
-    Envelope envelope{samples_of(0.09f), samples_of(0.001f), 0.9985f};
+    Envelope envelope{samples_of(0.09f), samples_of(0.001f), 0.99773f};
     Tone low{1900.0f}, high{2850.0f};
     Noise noise(0x5e1du);
     LowPass body{0.3f};
@@ -148,7 +148,7 @@ SoundWave shield_hit(const SineTable& sines)
 // A hull cracking: dull noise over a thump that falls from 140 Hz.
 SoundWave hull_hit(const SineTable& sines)
 {
-    Envelope envelope{samples_of(0.11f), samples_of(0.001f), 0.9987f};
+    Envelope envelope{samples_of(0.11f), samples_of(0.001f), 0.99794f};
     Tone thump{140.0f, 0.9998f};
     Noise noise(0x4011u);
     LowPass dull{0.25f};
@@ -173,12 +173,12 @@ SoundWave burst(const SineTable& sines)
     return make_wave(std::move(wave), 0.60f);
 }
 
-// The engine's hum, looped: four harmonics of 55.125 Hz (a period of 400
-// samples), 22 periods, so that the loop joins without a seam.
+// The engine's hum, looped: four harmonics of 110.25 Hz (a period of 200
+// samples), 44 periods, so that the loop joins without a seam.
 SoundWave engine()
 {
-    constexpr int period = 400;
-    constexpr int periods = 22;
+    constexpr int period = 200;
+    constexpr int periods = 44;
     std::array<float, period> turn{};
     constexpr float step = 6.2831855f / period;
     for (int i = 0; i < period; ++i) turn[i] = sine(static_cast<float>(i) * step);

@@ -72,6 +72,9 @@ protected:
         ASSERT_NE(opened.context, nullptr);
         player.start_on(opened, false);
         ASSERT_TRUE(player.ready) << player.failure;
+        // Sounds wait for the device to play: one frame mixed, and seen mixed by the next.
+        run(FrameSounds{}, 2);
+        ASSERT_TRUE(player.playing);
     }
 
     // `frames` frames: the sounds given started in the first, nothing in the others.

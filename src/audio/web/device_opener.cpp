@@ -15,6 +15,9 @@ const ALCint* context_attributes()
     return attributes;
 }
 
+// The browser's libraries write to its console, not to standard error.
+void quiet_sound_libraries() {}
+
 // An audio context is not lost as a device is.
 bool device_connected(ALCdevice*)
 {
