@@ -6,11 +6,12 @@
 # The third-party code each build carries, one file each in
 # packaging/notices/: fields (Name, Copyright, License, Comment, and Files
 # for Debian's copyright file), a blank line, then the licence text. The
-# Linux game takes GLFW, zlib and the C and C++ libraries from the system's
-# shared libraries; the Windows executable carries them, and the page
-# emscripten's runtime and system libraries.
+# Linux game takes GLFW, zlib, OpenAL Soft and the C and C++ libraries from
+# the system's shared libraries; the Windows executable carries them (OpenAL
+# Soft as the DLL beside it), and the page emscripten's runtime and system
+# libraries, its OpenAL among them.
 set(linux_notices xxhash stb_image)
-set(windows_notices xxhash stb_image glfw zlib winpthreads mingw-w64 gcc-runtime)
+set(windows_notices xxhash stb_image glfw zlib openal-soft winpthreads mingw-w64 gcc-runtime)
 set(web_notices xxhash stb_image zlib emscripten musl llvm-runtimes)
 
 # notice_field(OUT TEXT FIELD): the value of one field of a notice file.

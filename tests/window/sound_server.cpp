@@ -27,7 +27,7 @@ void write_file(const std::filesystem::path& path, const std::string& text)
 
 std::vector<EnvChange> sound_client_env(const std::filesystem::path& folder)
 {
-    write_file(folder / "client.conf", "autospawn = no\n");
+    write_file(folder / "client.conf", "autospawn = no\nenable-shm = no\n");
     return {{"PULSE_SERVER", socket_of(folder)},
             {"PULSE_CLIENTCONFIG", (folder / "client.conf").string()},
             {"XDG_RUNTIME_DIR", folder.string()}};

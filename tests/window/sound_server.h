@@ -10,7 +10,9 @@
 
 // The environment that points a client at the server in `folder` (none may
 // be there): its socket, and a client configuration that never starts a
-// server of its own (autospawn), for a client that finds none would.
+// server of its own (autospawn), for a client that finds none would, and
+// uses no shared memory, whose file a game under a file size limit could
+// not size (libpulse would say so on its standard error).
 std::vector<EnvChange> sound_client_env(const std::filesystem::path& folder);
 
 // PulseAudio in a runtime folder of its own, playing into a null sink named
