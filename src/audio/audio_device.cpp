@@ -1,16 +1,6 @@
 // The default device and a context on it, with the refresh the player's latency needs.
 #include "audio/audio_device.h"
 
-#include <cstring>
-
-namespace {
-
-// OpenAL Soft's device of its null backend, which it opens when no other
-// will: it plays into nothing.
-constexpr const char* null_output_device = "No Output";
-
-} // namespace
-
 OpenedDevice open_default_device()
 {
     OpenedDevice opened;
@@ -19,8 +9,7 @@ OpenedDevice open_default_device()
         opened.failure = "no audio device could be opened";
         return opened;
     }
-    const ALCchar* name = alcGetString(opened.device, ALC_DEVICE_SPECIFIER);
-    if (name != nullptr && std::strcmp(name, null_output_device) == 0) {
+    if (plays_into_nothing(opened.device)) {
         close_device(opened);
         opened.failure = "the only audio device is OpenAL Soft's \"No Output\"";
         return opened;

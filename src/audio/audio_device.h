@@ -32,6 +32,9 @@ const ALCint* context_attributes();
 // False once the device has been lost (its server gone, say); a device that
 // cannot tell is never lost.
 bool device_connected(ALCdevice* device);
+// True for OpenAL Soft's device of its null backend, "No Output", which it
+// opens when no other will and which plays into nothing.
+bool plays_into_nothing(ALCdevice* device);
 // Releases both; nothing for an empty one.
 void close_device(OpenedDevice& opened);
 

@@ -235,20 +235,38 @@ TEST(Sound, MutedIsSilent)
     EXPECT_EQ(peak_between(mid(capture), pressed + 0.25), 0.0f) << "sound after M, pressed at " << pressed << " s";
 }
 
-// No audio server, and no client that starts one: one line says there is no
-// sound, and the game plays to its end as ever.
-TEST(Sound, WithoutAnAudioServerTheGamePlaysOnSilently)
+// No audio server (and no client that starts one), or only OpenAL Soft's
+// device that plays into nothing: one line says there is no sound, and the
+// game plays to its end as ever.
+TEST(Sound, WithoutADeviceTheGamePlaysOnSilently)
 {
     TempFolder nothing("shieldfall-no-pulse-");
     const std::string firing = held_recording(".firing.sfr", 120, input_fire);
-    ProcessOutcome outcome =
-        start_game(source_dir, sound_client_env(nothing.path), game_with({"--windowed", "--replay", firing}))
-            .wait(exit_timeout);
-    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
-    EXPECT_EQ(outcome.err.rfind(game_under_test().as_printed("No sound: "), 0), 0u) << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-    EXPECT_EQ(outcome.err.back(), '\n');
-    EXPECT_NE(outcome.err.find(".\n"), std::string::npos) << outcome.err;
+    std::vector<EnvChange> only_null_output = sound_client_env(nothing.path);
+    only_null_output.push_back({"ALSOFT_DRIVERS", "null"});
+    const std::string no_device = "No sound: no audio device could be opened.\n";
+    const std::string null_device = "No sound: the only audio device is OpenAL Soft's \"No Output\".\n";
+    struct Case {
+        const char* what;
+        std::vector<EnvChange> env;
+        std::vector<std::string> lines; // any one of them
+    };
+    // Without a server, OpenAL Soft for Windows falls back to its null
+    // device, which Linux's leaves out of its defaults.
+    const Case cases[] = {
+        {"no audio server", sound_client_env(nothing.path), {no_device, null_device}},
+        {"only OpenAL Soft's null device", only_null_output, {null_device}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessOutcome outcome =
+            start_game(source_dir, c.env, game_with({"--windowed", "--replay", firing})).wait(exit_timeout);
+        EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+        bool said = std::any_of(c.lines.begin(), c.lines.end(), [&](const std::string& line) {
+            return outcome.err == game_under_test().as_printed(line);
+        });
+        EXPECT_TRUE(said) << outcome.err;
+    }
 }
 
 // The server killed while the game plays: the game says so once and plays

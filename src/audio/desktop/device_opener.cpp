@@ -2,6 +2,7 @@
 #include <AL/alext.h>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +30,14 @@ bool device_connected(ALCdevice* device)
     ALCint connected = ALC_TRUE;
     alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
     return connected != ALC_FALSE;
+}
+
+// Its plain name is "OpenAL Soft" whatever the device; the full name tells.
+bool plays_into_nothing(ALCdevice* device)
+{
+    if (alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT") != ALC_TRUE) return false;
+    const ALCchar* name = alcGetString(device, ALC_ALL_DEVICES_SPECIFIER);
+    return name != nullptr && std::strcmp(name, "No Output") == 0;
 }
 
 // Opened on a thread, so that a device that hangs never holds the game.

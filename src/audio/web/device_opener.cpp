@@ -18,6 +18,12 @@ const ALCint* context_attributes()
 // The browser's libraries write to its console, not to standard error.
 void quiet_sound_libraries() {}
 
+// The browser's is always an audio context of its own.
+bool plays_into_nothing(ALCdevice*)
+{
+    return false;
+}
+
 // An audio context is not lost as a device is.
 bool device_connected(ALCdevice*)
 {
