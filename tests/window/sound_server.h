@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/sound_check.h"
 #include "support/temp_folder.h"
 
 // The environment that points a client at the server in `folder` (none may
@@ -17,42 +18,40 @@ std::vector<EnvChange> sound_client_env(const std::filesystem::path& folder);
 
 // PulseAudio in a runtime folder of its own, playing into a null sink named
 // "capture" (48 kHz stereo, 16 bits) that nothing but its monitor hears.
+// Started `playing`, it has pacat play silence into the sink all along, at
+// a latency of 10 ms, and is ready once the monitor records: an idle null
+// sink sleeps two seconds at a time, and the first stream waits for the end
+// of its sleep; a sink that plays, at the streams' latency.
 struct SoundServer {
     TempFolder folder{"shieldfall-pulse-"};
     ChildProcess server;
+    ChildProcess silence;
     bool started = false;
 
-    SoundServer();
+    explicit SoundServer(bool playing = true);
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
 
     std::vector<EnvChange> client_env() const { return sound_client_env(folder.path); }
     // Ends it at once (SIGKILL), as a crash of the audio server would.
     void kill();
+
+private:
+    bool start_playing();
 };
 
 // The one server of this test process that every game the harness starts
 // plays into unless the test gives it another (game_command): a game with
-// no device would say so on standard error.
+// no device would say so on standard error. Nothing listens to it: it does
+// not wait to play.
 const SoundServer& shared_sound_server();
 
+// The null sink's rate.
 constexpr int capture_rate = 48000;
 
-// Stereo samples of full scale 1.
-struct Capture {
-    std::vector<float> left, right;
-
-    double seconds() const { return static_cast<double>(left.size()) / capture_rate; }
-};
-
-// parec recording the sink's monitor into a file until stopped, with
-// pacat playing silence into the sink all the while: a sink that nothing
-// plays into stands still, and its monitor with it, so that the recording
-// would start only with the game's sound, and, from a game that plays
-// silence, late.
+// parec recording the sink's monitor into a file until stopped.
 struct SoundRecorder {
     std::filesystem::path file;
-    ChildProcess silence;
     ChildProcess parec;
 
     SoundRecorder(const SoundServer& server, const std::filesystem::path& raw_file);
@@ -62,14 +61,3 @@ struct SoundRecorder {
     Capture so_far() const;
     Capture stop();
 };
-
-// The start of each sound: the times, in seconds from the capture's start,
-// at which the signal's short-time energy rises above `floor` (a level of
-// full scale) to four times or more its energy of 10 to 30 ms before; each
-// at least 25 ms after the last.
-std::vector<double> onsets(const std::vector<float>& signal, float floor);
-
-// The largest |sample| from `from` seconds on, up to `to` (the end when negative).
-float peak_between(const std::vector<float>& signal, double from, double to = -1.0);
-// The energy of the samples within [from, to) seconds.
-double energy_between(const std::vector<float>& signal, double from, double to);
