@@ -67,6 +67,11 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/sorted_archives.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_extras.cmake)
 
 if(WIN32)
+  # Unpacked anywhere: the images are the data/ beside the executable, and
+  # there is no installed folder to look in.
+  set_property(SOURCE src/platform/data_folder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    SHIELDFALL_DATA_DIR_FROM_EXECUTABLE="" SHIELDFALL_INSTALLED_DATA_DIR="")
+
   # The executable's resources: the icon set (named as GLFW names a window
   # class's icon), the version information shown in its properties, and the
   # manifest: per-monitor DPI awareness, UTF-8 as the process's code page (so

@@ -8,6 +8,11 @@ set(SHIELDFALL_WEB_SITE ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the page and 
 # written into its memory file system).
 set(web_link_options -sALLOW_MEMORY_GROWTH=1)
 
+# The images are fetched into data/ of the memory file system (web/page.js):
+# there is no installed folder to look in.
+set_property(SOURCE src/platform/data_folder.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  SHIELDFALL_DATA_DIR_FROM_EXECUTABLE="" SHIELDFALL_INSTALLED_DATA_DIR="")
+
 # The page's icon is the site's (icons/, beside index.html): the program
 # carries none for its window.
 target_sources(shieldfall_app PRIVATE src/app/web/no_window_icon.cpp)

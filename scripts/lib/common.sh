@@ -5,7 +5,7 @@
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
 # libx11-dev and libxrandr-dev: Xlib, and the headers GLFW's native X11 access
-# includes; RandR's types for the calls that the crash watcher looks up at run time.
+# includes; RandR, which the crash watcher calls to put the screen back.
 # libopenal-dev: OpenAL Soft, the sound.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev

@@ -1,6 +1,7 @@
 // Creating, drawing and releasing the render resources, in the order the run needs them.
 #include "app/render_resources.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,20 +9,10 @@
 
 #include "platform/data_folder.h"
 #include "platform/error_output.h"
-#include "platform/window.h"
 #include "render/frame.h"
 #include "render/texture.h"
 
-std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
-
-void DebugSpritesDelete::operator()(SpriteBuffer* buffer) const
-{
-    if (window_terminated()) {
-        buffer->texture.handle.name = 0;
-        buffer->vertex_buffer.name = 0;
-    }
-    delete buffer;
-}
+std::unique_ptr<SpriteBuffer> debug_sprites;
 
 bool load_buffer_texture(SpriteBuffer& buffer, std::string_view folder, std::string_view file_name,
                          TexelExtent needed)
@@ -84,6 +75,9 @@ RenderResources::RenderResources()
     std::optional<std::string> found = choose_data_folder();
     if (!found) return;
     data_folder = std::move(*found);
+    // Registered after the window layer's clean-up at exit (window_init),
+    // this runs before it, while the context lives.
+    [[maybe_unused]] static const bool released_at_exit = std::atexit(release_debug_sprites) == 0;
     debug_sprites.reset(new SpriteBuffer);
     if (!load_buffer_texture(*debug_sprites, data_folder, debug_image, debug_extent)) return;
     render.emplace();

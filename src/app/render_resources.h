@@ -12,18 +12,12 @@
 
 struct GameState;
 
-// Deletes the debug buffer. The normal shutdown does so before the window
-// closes; when the process ends some other way (exit called from anywhere
-// while the window is open), the window library has already been terminated
-// by then and its GL context is gone with every name in it, so only the
-// memory is freed.
-struct DebugSpritesDelete {
-    void operator()(SpriteBuffer* buffer) const;
-};
-
 // Drawn above every frame and emptied after; the game itself adds nothing,
-// it is there for sprites put in while debugging. Deleted at exit if still set.
-extern std::unique_ptr<SpriteBuffer, DebugSpritesDelete> debug_sprites;
+// it is there for sprites put in while debugging. The normal shutdown
+// deletes it before the window closes; when the process ends some other way
+// (exit called from anywhere while the window is open), a clean-up at exit
+// deletes it while the GL context that holds its names still lives.
+extern std::unique_ptr<SpriteBuffer> debug_sprites;
 
 // Loads a texture from the data folder into a buffer and checks that it
 // holds the extent the game draws from. Prints one line for a file that

@@ -42,7 +42,7 @@ void close_device(OpenedDevice& opened);
 constexpr int device_open_limit_seconds = 5;
 
 // Opening the device without keeping the game waiting: on the desktop a
-// thread of its own does it (audio/desktop/device_opener.cpp), in the
+// thread of its own does it (audio/device_opener.cpp), in the
 // browser, where opening only makes an audio context, it is done at once
 // (audio/web/device_opener.cpp). Those files also hold the two functions
 // above.

@@ -5,10 +5,7 @@
 #include <system_error>
 
 #include "base/native_path.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/executable_path.h"
 
 namespace {
 
@@ -17,30 +14,6 @@ std::string as_folder(std::string path)
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
 }
-
-#ifdef _WIN32
-std::filesystem::path executable_path()
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        // Cut short: the path is longer than the buffer.
-        buffer.resize(buffer.size() * 2);
-    }
-}
-#else
-std::filesystem::path executable_path()
-{
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
-}
-#endif
 
 } // namespace
 
@@ -71,13 +44,10 @@ std::vector<std::string> data_folder_candidates(std::string_view executable_dir,
 
 std::vector<std::string> default_data_folder_candidates()
 {
-#ifdef SHIELDFALL_INSTALLED_DATA_DIR
+    // The build says where its install puts the images: empty where the
+    // program is installed as unpacked, the executable with data/ beside it.
     return data_folder_candidates(executable_folder(), SHIELDFALL_DATA_DIR_FROM_EXECUTABLE,
                                   SHIELDFALL_INSTALLED_DATA_DIR);
-#else
-    // Installed as unpacked: the executable with data/ beside it.
-    return data_folder_candidates(executable_folder(), "", "");
-#endif
 }
 
 std::optional<std::string> first_data_folder(const std::vector<std::string>& candidates,

@@ -26,3 +26,8 @@ bool error_output_is_terminal();
 // Writes the text to standard error at once, and nothing else: a line of
 // progress, never held for later.
 void print_progress(std::string_view text);
+
+// For the system's print_output: output that did not arrive whole is a
+// failure, said on standard error with the system's reason (errno's value,
+// 0 for none given). Returns false.
+bool output_failed(int cause);

@@ -1,43 +1,9 @@
-// Filling the GL entry-point table: lookups by name, the 26 entries and the optional five.
+// Filling the GL entry-point table: the system's lookups by name, the 26 entries and the optional five.
 #include "platform/gl_loader.h"
 
 #include <cstdint>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <dlfcn.h>
-#endif
-
 namespace {
-
-#ifdef _WIN32
-GlProc context_lookup(const char* name)
-{
-    return reinterpret_cast<GlProc>(wglGetProcAddress(name));
-}
-
-GlProc library_lookup(const char* name)
-{
-    HMODULE module = GetModuleHandleA("OpenGL32.dll");
-    return module ? reinterpret_cast<GlProc>(GetProcAddress(module, name)) : nullptr;
-}
-#else
-GlProc context_lookup(const char* name)
-{
-    return glfwGetProcAddress(name);
-}
-
-GlProc library_lookup(const char* name)
-{
-    // Opened once and kept: the window library holds the same library loaded
-    // for as long as the context lives.
-    static void* library = dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-    return library ? reinterpret_cast<GlProc>(dlsym(library, name)) : nullptr;
-}
-#endif
 
 bool is_lookup_failure(GlProc proc)
 {
@@ -54,7 +20,7 @@ bool load_entry(Entry& entry, const char* name)
 
 } // namespace
 
-GlLookups gl_lookups = {context_lookup, library_lookup};
+GlLookups gl_lookups = {context_gl_proc, library_gl_proc};
 
 GlProc get_gl_proc(const char* name)
 {

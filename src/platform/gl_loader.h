@@ -14,6 +14,11 @@ struct GlLookups {
 };
 extern GlLookups gl_lookups;
 
+// The system's own two lookups (gl_lookups.cpp of x11/ and windows/), which
+// gl_lookups starts with.
+GlProc context_gl_proc(const char* name);
+GlProc library_gl_proc(const char* name);
+
 // Entry point of one GL function, or null. Context answers 0, 1, 2, 3 and -1
 // are not entry points (some drivers return them for unknown names).
 GlProc get_gl_proc(const char* name);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "base/check.h"
@@ -11,12 +12,8 @@
 #include "platform/display_loss.h"
 #include "platform/kept_presses.h"
 #include "platform/pad_state.h"
+#include "platform/timer_period.h"
 #include "platform/window_manager.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#include <timeapi.h>
-#endif
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -43,55 +40,6 @@ static_assert(pad_right_trigger == GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER);
 
 namespace {
 
-GLFWwindow* window = nullptr;
-bool terminated = false;
-// Kept by the library's callback: asking the window each frame would cost a
-// round trip to the X server.
-bool iconified = false;
-// The keys pressed since each was last asked for, by GLFW's key numbers.
-KeptPresses<GLFW_KEY_LAST + 1> presses;
-
-// A full-screen window changes the video mode, which GLFW restores only in
-// glfwTerminate: make sure that runs on every way out of the process.
-void terminate_at_exit()
-{
-    window_terminate();
-}
-
-// Set when a full-screen window is restored: GLFW switches the mode again,
-// which the window manager may not follow (follow_events).
-bool restored = false;
-
-void note_iconified(GLFWwindow* changed, int now_iconified)
-{
-    iconified = now_iconified == GLFW_TRUE;
-    restored = !iconified && glfwGetWindowMonitor(changed) != nullptr;
-}
-
-// F11 or Alt+Enter asks for the switch between a window and the full
-// screen, made once the events are handled (follow_events): the switch
-// itself handles events, which a callback must not.
-bool switch_asked = false;
-
-void note_key(GLFWwindow*, int key, int, int action, int mods)
-{
-    if (action != GLFW_PRESS) return;
-    presses.note_press(key);
-    if (key == GLFW_KEY_F11 || (key == GLFW_KEY_ENTER && (mods & GLFW_MOD_ALT) != 0)) switch_asked = true;
-}
-
-// A full-screen window that loses the focus to another window iconifies,
-// giving the screen back. GLFW's own iconifying would follow every
-// focus-out, also the one that X sends when a window manager gives the window
-// the focus that the pointer held (as on showing or restoring it): the window
-// iconifies only when, the events handled, the focus is elsewhere.
-bool focus_lost = false;
-
-void note_focus(GLFWwindow*, int focused)
-{
-    focus_lost = focused == GLFW_FALSE;
-}
-
 // What the screen and the window are at one moment.
 struct ScreenFigures {
     int mode_width = 0; // the mode in force on the primary monitor, where the window opens
@@ -109,39 +57,6 @@ struct ScreenFigures {
     }
 };
 
-bool is_shown(const ScreenFigures& figures)
-{
-    return figures.shown;
-}
-
-bool is_settled_full_screen(const ScreenFigures& figures)
-{
-    return figures.shown && figures.focused && figures.full_screen && figures.answer != ManagerAnswer::pending &&
-           figures.framebuffer_is_mode();
-}
-
-// Those the window last settled with (on opening, on each switch by the
-// toggle key), and the picture's size.
-ScreenFigures settled;
-PixelSize picture;
-// The framebuffer's size as it follows resizes, kept by the library's
-// callback: asking each frame would cost a round trip to the X server.
-PixelSize framebuffer;
-
-void note_framebuffer_size(GLFWwindow*, int width, int height)
-{
-    framebuffer = {width, height};
-}
-
-// The part of the framebuffer that the screen shows: all of it, but for a
-// full-screen window that a window manager left larger than a switched mode,
-// of which the mode's size at the top-left corner shows.
-PixelSize shown_room()
-{
-    if (glfwGetWindowMonitor(window) == nullptr) return framebuffer;
-    return {settled.mode_width, settled.mode_height};
-}
-
 // What the plain window is when the toggle key makes one: its frame, and
 // its place and size before the window went full screen, if it was plain.
 struct PlainWindow {
@@ -153,9 +68,112 @@ struct PlainWindow {
     int width = 0;
     int height = 0;
 };
-PlainWindow plain;
 
-ScreenFigures read_figures(GLFWmonitor* monitor)
+// The primary monitor's work area as the desktop had it when the window
+// opened, before any switch of the mode: a window that leaves the switched
+// full screen fits the desktop that comes back, whose work area a window
+// manager tells only some time after.
+struct WorkArea {
+    int x = 0;
+    int y = 0;
+    PixelSize size;
+};
+
+// Everything the window layer knows, from window_init to window_terminate.
+// The library's callbacks reach it through the window's user pointer.
+struct WindowLayer {
+    GLFWwindow* window = nullptr;
+    // Kept by the library's callback: asking the window each frame would
+    // cost a round trip to the X server.
+    bool iconified = false;
+    // Set when a full-screen window is restored: GLFW switches the mode
+    // again, which the window manager may not follow (follow_events).
+    bool restored = false;
+    // F11 or Alt+Enter asks for the switch between a window and the full
+    // screen, made once the events are handled (follow_events): the switch
+    // itself handles events, which a callback must not.
+    bool switch_asked = false;
+    // A full-screen window that loses the focus to another window iconifies,
+    // giving the screen back (see note_focus).
+    bool focus_lost = false;
+    // The keys pressed since each was last asked for, by GLFW's key numbers.
+    KeptPresses<GLFW_KEY_LAST + 1> presses;
+    // Those the window last settled with (on opening, on each switch by the
+    // toggle key), and the picture's size.
+    ScreenFigures settled;
+    PixelSize picture;
+    // The framebuffer's size as it follows resizes, kept by the library's
+    // callback: asking each frame would cost a round trip to the X server.
+    PixelSize framebuffer;
+    PlainWindow plain;
+    WorkArea desktop_area;
+};
+
+// Made by window_init, ended by window_terminate; null before and after.
+std::unique_ptr<WindowLayer> layer;
+
+WindowLayer& layer_of(GLFWwindow* window)
+{
+    return *static_cast<WindowLayer*>(glfwGetWindowUserPointer(window));
+}
+
+// A full-screen window changes the video mode, which GLFW restores only in
+// glfwTerminate: make sure that runs on every way out of the process.
+void terminate_at_exit()
+{
+    window_terminate();
+}
+
+void note_iconified(GLFWwindow* changed, int now_iconified)
+{
+    WindowLayer& state = layer_of(changed);
+    state.iconified = now_iconified == GLFW_TRUE;
+    state.restored = !state.iconified && glfwGetWindowMonitor(changed) != nullptr;
+}
+
+void note_key(GLFWwindow* window, int key, int, int action, int mods)
+{
+    if (action != GLFW_PRESS) return;
+    WindowLayer& state = layer_of(window);
+    state.presses.note_press(key);
+    if (key == GLFW_KEY_F11 || (key == GLFW_KEY_ENTER && (mods & GLFW_MOD_ALT) != 0)) state.switch_asked = true;
+}
+
+// GLFW's own iconifying would follow every focus-out, also the one that X
+// sends when a window manager gives the window the focus that the pointer
+// held (as on showing or restoring it): the window iconifies only when, the
+// events handled, the focus is elsewhere.
+void note_focus(GLFWwindow* window, int focused)
+{
+    layer_of(window).focus_lost = focused == GLFW_FALSE;
+}
+
+void note_framebuffer_size(GLFWwindow* window, int width, int height)
+{
+    layer_of(window).framebuffer = {width, height};
+}
+
+bool is_shown(const ScreenFigures& figures)
+{
+    return figures.shown;
+}
+
+bool is_settled_full_screen(const ScreenFigures& figures)
+{
+    return figures.shown && figures.focused && figures.full_screen && figures.answer != ManagerAnswer::pending &&
+           figures.framebuffer_is_mode();
+}
+
+// The part of the framebuffer that the screen shows: all of it, but for a
+// full-screen window that a window manager left larger than a switched mode,
+// of which the mode's size at the top-left corner shows.
+PixelSize shown_room(const WindowLayer& state)
+{
+    if (glfwGetWindowMonitor(state.window) == nullptr) return state.framebuffer;
+    return {state.settled.mode_width, state.settled.mode_height};
+}
+
+ScreenFigures read_figures(GLFWwindow* window, GLFWmonitor* monitor)
 {
     ScreenFigures now;
     if (const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr) {
@@ -193,14 +211,15 @@ constexpr double full_screen_request_interval = 0.25;
 // than the mode's (it sized it to the monitor as it knew it, before the
 // switch, and did not follow it). Returns the figures as they are at the
 // end, as wanted or not.
-ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFigures&))
+ScreenFigures settle_window(WindowLayer& state, GLFWmonitor* monitor, bool (*wanted)(const ScreenFigures&))
 {
+    GLFWwindow* window = state.window;
     double start = glfwGetTime();
     double deadline = start + settle_seconds;
     double last_request = start - request_interval;
     double last_full_screen_request = start;
     double wanted_since = start;
-    ScreenFigures now = read_figures(monitor);
+    ScreenFigures now = read_figures(window, monitor);
     // A window that another program destroyed meanwhile settles no more.
     for (double time = start; time < deadline && display_error() == DisplayError::none; time = glfwGetTime()) {
         if (!wanted(now)) {
@@ -221,9 +240,9 @@ ScreenFigures settle_window(GLFWmonitor* monitor, bool (*wanted)(const ScreenFig
             last_full_screen_request = time;
         }
         glfwWaitEventsTimeout(settle_poll_seconds);
-        now = read_figures(monitor);
+        now = read_figures(window, monitor);
     }
-    restored = false;
+    state.restored = false;
     return now;
 }
 
@@ -243,29 +262,19 @@ bool has_mode_of_size(GLFWmonitor* monitor, PixelSize size)
 // to it (where it has that mode), or at the monitor's own mode, which the
 // picture is scaled into (window_picture_area). A switch that fails leaves
 // the window at the monitor's own mode too.
-void take_monitor(GLFWmonitor* monitor, bool switch_mode, int refresh_rate)
+void take_monitor(WindowLayer& state, GLFWmonitor* monitor, bool switch_mode, int refresh_rate)
 {
     const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    const PixelSize picture = state.picture;
     if (mode == nullptr || (switch_mode && has_mode_of_size(monitor, picture)))
-        glfwSetWindowMonitor(window, monitor, 0, 0, picture.width, picture.height,
+        glfwSetWindowMonitor(state.window, monitor, 0, 0, picture.width, picture.height,
                              refresh_rate > 0 ? refresh_rate : GLFW_DONT_CARE);
     else
-        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
-    settled = settle_window(monitor, is_settled_full_screen);
-    framebuffer = {settled.framebuffer_width, settled.framebuffer_height};
-    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+        glfwSetWindowMonitor(state.window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    state.settled = settle_window(state, monitor, is_settled_full_screen);
+    state.framebuffer = {state.settled.framebuffer_width, state.settled.framebuffer_height};
+    glfwSetInputMode(state.window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
 }
-
-// The primary monitor's work area as the desktop had it when the window
-// opened, before any switch of the mode: a window that leaves the switched
-// full screen fits the desktop that comes back, whose work area a window
-// manager tells only some time after.
-struct WorkArea {
-    int x = 0;
-    int y = 0;
-    PixelSize size;
-};
-WorkArea desktop_area;
 
 WorkArea read_work_area(GLFWmonitor* monitor)
 {
@@ -279,73 +288,77 @@ WorkArea read_work_area(GLFWmonitor* monitor)
 // window's frame, once it shows: for a hidden window GLFW asks the window
 // manager for the frame and waits for the answer, for ever under some
 // (fluxbox).
-PixelSize plain_size()
+PixelSize plain_size(const WindowLayer& state)
 {
-    if (!plain.fit_work_area) return picture;
+    if (!state.plain.fit_work_area) return state.picture;
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE)
-        glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
-    PixelSize room{desktop_area.size.width - left - right, desktop_area.size.height - top - bottom};
-    int factor = std::max(1, whole_factor(picture, room));
-    return {picture.width * factor, picture.height * factor};
+    if (glfwGetWindowAttrib(state.window, GLFW_VISIBLE) == GLFW_TRUE)
+        glfwGetWindowFrameSize(state.window, &left, &top, &right, &bottom);
+    const WorkArea& desktop = state.desktop_area;
+    PixelSize room{desktop.size.width - left - right, desktop.size.height - top - bottom};
+    int factor = std::max(1, whole_factor(state.picture, room));
+    return {state.picture.width * factor, state.picture.height * factor};
 }
 
 // Back to a plain window: the one there was before, or (the game started
 // full screen) one fitted to the work area at its centre, fitted again once
 // the window manager has framed it.
-void leave_monitor()
+void leave_monitor(WindowLayer& state)
 {
-    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
-    glfwSetWindowAttrib(window, GLFW_DECORATED, plain.decorated ? GLFW_TRUE : GLFW_FALSE);
+    PlainWindow& plain = state.plain;
+    const WorkArea& desktop = state.desktop_area;
+    glfwSetInputMode(state.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+    glfwSetWindowAttrib(state.window, GLFW_DECORATED, plain.decorated ? GLFW_TRUE : GLFW_FALSE);
     if (!plain.known) {
-        PixelSize size = plain_size();
-        plain.x = desktop_area.x + std::max(0, (desktop_area.size.width - size.width) / 2);
-        plain.y = desktop_area.y + std::max(0, (desktop_area.size.height - size.height) / 2);
+        PixelSize size = plain_size(state);
+        plain.x = desktop.x + std::max(0, (desktop.size.width - size.width) / 2);
+        plain.y = desktop.y + std::max(0, (desktop.size.height - size.height) / 2);
         plain.width = size.width;
         plain.height = size.height;
     }
-    glfwSetWindowMonitor(window, nullptr, plain.x, plain.y, plain.width, plain.height, GLFW_DONT_CARE);
+    glfwSetWindowMonitor(state.window, nullptr, plain.x, plain.y, plain.width, plain.height, GLFW_DONT_CARE);
     GLFWmonitor* primary = glfwGetPrimaryMonitor();
-    settled = settle_window(primary, is_shown);
-    if (PixelSize fitted = plain_size(); !plain.known && fitted != PixelSize{plain.width, plain.height})
-        glfwSetWindowSize(window, fitted.width, fitted.height);
-    framebuffer = {settled.framebuffer_width, settled.framebuffer_height};
+    state.settled = settle_window(state, primary, is_shown);
+    if (PixelSize fitted = plain_size(state); !plain.known && fitted != PixelSize{plain.width, plain.height})
+        glfwSetWindowSize(state.window, fitted.width, fitted.height);
+    state.framebuffer = {state.settled.framebuffer_width, state.settled.framebuffer_height};
 }
 
 // The toggle key's switch: a plain window goes borderless full screen,
 // remembering where it was; a full-screen one, switched or not, goes back to
 // a plain window (the mode, if switched, put back).
-void switch_screen_use()
+void switch_screen_use(WindowLayer& state)
 {
-    if (glfwGetWindowMonitor(window) != nullptr) {
-        leave_monitor();
+    if (glfwGetWindowMonitor(state.window) != nullptr) {
+        leave_monitor(state);
         return;
     }
     GLFWmonitor* primary = glfwGetPrimaryMonitor();
     if (primary == nullptr) return;
-    glfwGetWindowPos(window, &plain.x, &plain.y);
-    glfwGetWindowSize(window, &plain.width, &plain.height);
+    PlainWindow& plain = state.plain;
+    glfwGetWindowPos(state.window, &plain.x, &plain.y);
+    glfwGetWindowSize(state.window, &plain.width, &plain.height);
     plain.known = true;
-    take_monitor(primary, false, 0);
+    take_monitor(state, primary, false, 0);
 }
 
 // Once the events are handled: a restored full-screen window settles anew,
 // one that has lost the focus iconifies, and the toggle key's switch is made.
-void follow_events()
+void follow_events(WindowLayer& state)
 {
-    GLFWmonitor* monitor = glfwGetWindowMonitor(window);
-    if (restored) settle_window(monitor, is_settled_full_screen);
-    if (focus_lost) {
-        focus_lost = false;
-        if (monitor != nullptr && !iconified && glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE)
-            glfwIconifyWindow(window);
+    GLFWmonitor* monitor = glfwGetWindowMonitor(state.window);
+    if (state.restored) settle_window(state, monitor, is_settled_full_screen);
+    if (state.focus_lost) {
+        state.focus_lost = false;
+        if (monitor != nullptr && !state.iconified && glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_FALSE)
+            glfwIconifyWindow(state.window);
     }
-    if (switch_asked && !iconified) switch_screen_use();
-    switch_asked = false;
+    if (state.switch_asked && !state.iconified) switch_screen_use(state);
+    state.switch_asked = false;
 }
 
 // The library copies the pictures (on X into the window's _NET_WM_ICON).
-void set_icon(std::span<const WindowIconImage> icon)
+void set_icon(GLFWwindow* window, std::span<const WindowIconImage> icon)
 {
     if (icon.empty()) return;
     std::vector<GLFWimage> images;
@@ -354,10 +367,17 @@ void set_icon(std::span<const WindowIconImage> icon)
     glfwSetWindowIcon(window, static_cast<int>(images.size()), images.data());
 }
 
+// The open window, or null.
+GLFWwindow* open_window()
+{
+    return layer != nullptr ? layer->window : nullptr;
+}
+
 // The screen the window is on: its own monitor when full screen, else the
 // primary one, where a plain window opens.
 const GLFWvidmode* screen_mode()
 {
+    GLFWwindow* window = open_window();
     GLFWmonitor* monitor = window != nullptr ? glfwGetWindowMonitor(window) : nullptr;
     if (monitor == nullptr) monitor = glfwGetPrimaryMonitor();
     return monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
@@ -369,19 +389,17 @@ bool window_init()
 {
     handle_display_loss();
     if (glfwInit() != GLFW_TRUE) return false;
-    static bool registered = false;
-    if (!registered) registered = std::atexit(terminate_at_exit) == 0;
+    [[maybe_unused]] static const bool terminates_at_exit = std::atexit(terminate_at_exit) == 0;
     set_check_failure_cleanup(window_terminate);
-#ifdef _WIN32
-    // Waits are otherwise rounded up to the system's 15.6 ms timer tick,
-    // longer than a frame at 60 Hz. Windows ends the request with the process.
-    timeBeginPeriod(1);
-#endif
+    ask_for_short_waits();
+    layer = std::make_unique<WindowLayer>();
     return true;
 }
 
 bool window_open(const WindowDesc& desc)
 {
+    if (layer == nullptr) return false;
+    WindowLayer& state = *layer;
     // Before the window can switch the mode: the full screen below, and
     // each restore of the iconified full-screen window.
     note_screen_configuration();
@@ -408,34 +426,35 @@ bool window_open(const WindowDesc& desc)
     // when a window manager keeps the window iconified.
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE); // see note_focus
-    window = glfwCreateWindow(desc.width, desc.height, desc.title, nullptr, nullptr);
-    if (window == nullptr) return false;
+    // Each window starts from nothing known: no key pressed, no switch asked.
+    state = WindowLayer{};
+    state.window = glfwCreateWindow(desc.width, desc.height, desc.title, nullptr, nullptr);
+    if (state.window == nullptr) return false;
+    GLFWwindow* window = state.window;
     // Before the window shows, so that the window manager has it from the start.
-    set_icon(desc.icon);
-    iconified = false;
-    focus_lost = false;
+    set_icon(window, desc.icon);
+    // Before the callbacks, which reach the state through it, and the events
+    // of the settling below, which may carry the first keys.
+    glfwSetWindowUserPointer(window, &state);
     glfwSetWindowIconifyCallback(window, note_iconified);
     glfwSetWindowFocusCallback(window, note_focus);
     glfwSetFramebufferSizeCallback(window, note_framebuffer_size);
-    // Before the events of the settling below, which may carry the first keys.
-    presses.forget();
-    switch_asked = false;
     glfwSetKeyCallback(window, note_key);
-    picture = {desc.width, desc.height};
-    plain = {.decorated = desc.decorated, .fit_work_area = desc.fit_work_area};
+    state.picture = {desc.width, desc.height};
+    state.plain = {.decorated = desc.decorated, .fit_work_area = desc.fit_work_area};
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    desktop_area = read_work_area(monitor);
+    state.desktop_area = read_work_area(monitor);
     // Before it shows, so that the window manager places it at that size.
-    const PixelSize unframed = plain_size();
-    if (plain_at_start && unframed != picture) glfwSetWindowSize(window, unframed.width, unframed.height);
-    settled = settle_window(monitor, is_shown);
-    framebuffer = {settled.framebuffer_width, settled.framebuffer_height};
-    if (!plain_at_start && monitor != nullptr && settled.shown) {
-        take_monitor(monitor, desc.mode == WindowMode::full_screen, desc.refresh_rate);
-    } else if (settled.shown) {
+    const PixelSize unframed = plain_size(state);
+    if (plain_at_start && unframed != state.picture) glfwSetWindowSize(window, unframed.width, unframed.height);
+    state.settled = settle_window(state, monitor, is_shown);
+    state.framebuffer = {state.settled.framebuffer_width, state.settled.framebuffer_height};
+    if (!plain_at_start && monitor != nullptr && state.settled.shown) {
+        take_monitor(state, monitor, desc.mode == WindowMode::full_screen, desc.refresh_rate);
+    } else if (state.settled.shown) {
         // Framed now: a frame that leaves the work area too small for the
         // window takes a factor off.
-        if (PixelSize framed = plain_size(); framed != unframed)
+        if (PixelSize framed = plain_size(state); framed != unframed)
             glfwSetWindowSize(window, framed.width, framed.height);
         // Without a window manager nothing else gives a window the keyboard:
         // keys would go to whatever lies under the pointer, which need not be this.
@@ -450,22 +469,26 @@ bool window_open(const WindowDesc& desc)
 
 bool window_shown()
 {
-    return window != nullptr && settled.shown;
+    return open_window() != nullptr && layer->settled.shown;
 }
 
 bool window_fits_screen()
 {
-    if (window == nullptr) return true;
-    bool fits_mode = picture.width <= settled.mode_width && picture.height <= settled.mode_height;
+    if (open_window() == nullptr) return true;
+    const WindowLayer& state = *layer;
+    const PixelSize picture = state.picture;
+    bool fits_mode = picture.width <= state.settled.mode_width && picture.height <= state.settled.mode_height;
     // A plain window may be fitted to the screen, borders and all, by a
     // window manager (or Wine): it is the screen that must be large enough.
-    if (glfwGetWindowMonitor(window) == nullptr) return fits_mode;
-    return fits_mode && picture.width <= settled.framebuffer_width && picture.height <= settled.framebuffer_height;
+    if (glfwGetWindowMonitor(state.window) == nullptr) return fits_mode;
+    return fits_mode && picture.width <= state.settled.framebuffer_width &&
+           picture.height <= state.settled.framebuffer_height;
 }
 
 PictureArea window_picture_area()
 {
-    return place_picture(picture, framebuffer, shown_room());
+    if (open_window() == nullptr) return {};
+    return place_picture(layer->picture, layer->framebuffer, shown_room(*layer));
 }
 
 void window_swap_interval(int interval)
@@ -475,25 +498,27 @@ void window_swap_interval(int interval)
 
 void window_swap_buffers()
 {
-    glfwSwapBuffers(window);
+    if (open_window() == nullptr) return;
+    glfwSwapBuffers(layer->window);
     glfwPollEvents();
-    follow_events();
+    follow_events(*layer);
 }
 
 void window_wait_events(double timeout)
 {
     glfwWaitEventsTimeout(timeout);
-    follow_events();
+    if (open_window() != nullptr) follow_events(*layer);
 }
 
 bool window_is_open()
 {
+    GLFWwindow* window = open_window();
     return window != nullptr && !glfwWindowShouldClose(window) && display_error() == DisplayError::none;
 }
 
 bool window_iconified()
 {
-    return window != nullptr && iconified;
+    return open_window() != nullptr && layer->iconified;
 }
 
 int window_refresh_rate()
@@ -504,8 +529,9 @@ int window_refresh_rate()
 
 int window_get_key(int key)
 {
+    GLFWwindow* window = open_window();
     if (window == nullptr) return 0;
-    return presses.ask(key, glfwGetKey(window, key) == GLFW_PRESS);
+    return layer->presses.ask(key, glfwGetKey(window, key) == GLFW_PRESS);
 }
 
 bool window_gamepad(int index, PadState& pad)
@@ -524,19 +550,13 @@ double window_get_time()
 
 void window_close()
 {
-    if (window != nullptr) glfwDestroyWindow(window);
-    window = nullptr;
+    if (GLFWwindow* window = open_window()) glfwDestroyWindow(window);
+    if (layer != nullptr) layer->window = nullptr;
 }
 
 void window_terminate()
 {
-    window = nullptr;
-    terminated = true;
+    layer.reset();
     glfwTerminate();
     note_screen_restored();
-}
-
-bool window_terminated()
-{
-    return terminated;
 }

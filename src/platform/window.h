@@ -64,9 +64,12 @@ struct WindowDesc {
 // Gamepads are asked for by index, 0 up to this.
 constexpr int window_max_gamepads = 16;
 
-// Initialises the library. Whatever it opens ends with the process, also on
-// paths that leave without calling window_terminate: at exit, after a failed
-// check, and (without calling the library) when the display connection is lost.
+// Initialises the library and the layer's state, which lives until
+// window_terminate. Whatever it opens ends with the process, also on paths
+// that leave without calling window_terminate: at exit, after a failed
+// check, and (without calling the library) when the display connection is
+// lost. The window layer's own clean-up at exit is registered here: one that
+// needs the GL context registers after this, to run before it.
 bool window_init();
 
 // Opens the window as the description asks, gives it the keyboard focus and
@@ -114,6 +117,6 @@ int window_get_key(int key);
 bool window_gamepad(int index, PadState& pad);
 double window_get_time();
 void window_close();
+// Ends the library, and with it the GL context and every name in it, and the
+// layer's state; the functions above then answer as without a window.
 void window_terminate();
-// True once the library has been terminated: its GL context is gone.
-bool window_terminated();

@@ -1,7 +1,5 @@
 // The test's own connection to the X display, and displays of its own.
-// Xlib is opened at run time: the test executable does not link it.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -18,70 +16,15 @@
 
 namespace {
 
-struct Xlib {
-    decltype(&XOpenDisplay) open_display = nullptr;
-    decltype(&XCloseDisplay) close_display = nullptr;
-    decltype(&XInternAtom) intern_atom = nullptr;
-    decltype(&XSendEvent) send_event = nullptr;
-    decltype(&XChangeProperty) change_property = nullptr;
-    decltype(&XSync) sync = nullptr;
-    decltype(&XDefaultScreen) default_screen = nullptr;
-    decltype(&XDisplayWidth) display_width = nullptr;
-    decltype(&XDisplayHeight) display_height = nullptr;
-    decltype(&XDefaultRootWindow) default_root_window = nullptr;
-    decltype(&XCreateSimpleWindow) create_simple_window = nullptr;
-    decltype(&XSelectInput) select_input = nullptr;
-
-    bool loaded() const
-    {
-        return open_display && close_display && intern_atom && send_event && change_property && sync &&
-               default_screen && display_width && display_height && default_root_window &&
-               create_simple_window && select_input;
-    }
-};
-
-template <class Function>
-void look_up(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-}
-
-// Loaded once and kept: unloading would leave what Xlib keeps in its
-// globals looking like leaks to the sanitizer build.
-const Xlib& xlib()
-{
-    static const Xlib functions = [] {
-        Xlib result;
-        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return result;
-        look_up(library, "XOpenDisplay", result.open_display);
-        look_up(library, "XCloseDisplay", result.close_display);
-        look_up(library, "XInternAtom", result.intern_atom);
-        look_up(library, "XSendEvent", result.send_event);
-        look_up(library, "XChangeProperty", result.change_property);
-        look_up(library, "XSync", result.sync);
-        look_up(library, "XDefaultScreen", result.default_screen);
-        look_up(library, "XDisplayWidth", result.display_width);
-        look_up(library, "XDisplayHeight", result.display_height);
-        look_up(library, "XDefaultRootWindow", result.default_root_window);
-        look_up(library, "XCreateSimpleWindow", result.create_simple_window);
-        look_up(library, "XSelectInput", result.select_input);
-        return result;
-    }();
-    return functions;
-}
-
 // A connection to the named display (DISPLAY when null), retried until the
 // server accepts one or time runs out.
 Display* open_when_served(const char* name)
 {
-    const Xlib& x = xlib();
-    if (!x.loaded()) return nullptr;
     auto deadline = std::chrono::steady_clock::now() + tool_timeout;
-    Display* opened = x.open_display(name);
+    Display* opened = XOpenDisplay(name);
     while (opened == nullptr && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        opened = x.open_display(name);
+        opened = XOpenDisplay(name);
     }
     return opened;
 }
@@ -118,13 +61,12 @@ int change_windows(const std::string& window_name, Change change)
 {
     if (!hold_display()) return 0;
     std::istringstream ids(run_tool({"xdotool", "search", "--name", window_name}).out);
-    const Xlib& x = xlib();
     Display* display = open_when_served(nullptr);
     if (display == nullptr) return 0;
     int changed = 0;
-    for (Window id = 0; ids >> id;) changed += change(x, display, id) ? 1 : 0;
-    x.sync(display, False);
-    x.close_display(display);
+    for (Window id = 0; ids >> id;) changed += change(display, id) ? 1 : 0;
+    XSync(display, False);
+    XCloseDisplay(display);
     return changed;
 }
 
@@ -134,25 +76,25 @@ int change_windows(const std::string& window_name, Change change)
 // or kill its client, so the test sends the close request itself.
 int request_close(const std::string& window_name)
 {
-    return change_windows(window_name, [](const Xlib& x, Display* display, Window id) {
+    return change_windows(window_name, [](Display* display, Window id) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = id;
-        event.xclient.message_type = x.intern_atom(display, "WM_PROTOCOLS", False);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(x.intern_atom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        return x.send_event(display, id, False, NoEventMask, &event) != 0;
+        return XSendEvent(display, id, False, NoEventMask, &event) != 0;
     });
 }
 
 int set_iconic(const std::string& window_name, bool iconic)
 {
-    return change_windows(window_name, [iconic](const Xlib& x, Display* display, Window id) {
-        Atom wm_state = x.intern_atom(display, "WM_STATE", False);
+    return change_windows(window_name, [iconic](Display* display, Window id) {
+        Atom wm_state = XInternAtom(display, "WM_STATE", False);
         // ICCCM: the state, then the icon window (none).
         long state[2] = {iconic ? IconicState : NormalState, None};
-        x.change_property(display, id, wm_state, wm_state, 32, PropModeReplace,
+        XChangeProperty(display, id, wm_state, wm_state, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(state), 2);
         return true;
     });
@@ -162,9 +104,8 @@ namespace {
 
 bool has_size(Display* display, int width, int height)
 {
-    const Xlib& x = xlib();
-    int screen = x.default_screen(display);
-    return x.display_width(display, screen) == width && x.display_height(display, screen) == height;
+    int screen = XDefaultScreen(display);
+    return XDisplayWidth(display, screen) == width && XDisplayHeight(display, screen) == height;
 }
 
 // -displayfd: the server picks a free display number and writes it to the
@@ -200,11 +141,11 @@ std::string serve_display(ChildProcess& server, int width, int height, bool last
     // could find no server there.
     Display* served = nullptr;
     while (served == nullptr && server.running() && std::chrono::steady_clock::now() < deadline) {
-        served = xlib().open_display(name.c_str());
+        served = XOpenDisplay(name.c_str());
         if (served == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     bool ours = served != nullptr && has_size(served, width, height);
-    if (served != nullptr) xlib().close_display(served);
+    if (served != nullptr) XCloseDisplay(served);
     if (!ours) {
         ProcessOutcome outcome = server.terminate(tool_timeout);
         if (last)
@@ -240,26 +181,25 @@ PrivateDisplay::~PrivateDisplay()
 HidingWindowManager::HidingWindowManager()
 {
     if (!hold_display()) return;
-    const Xlib& x = xlib();
     connection = open_when_served(nullptr);
     if (connection == nullptr) return;
-    Window root = x.default_root_window(connection);
+    Window root = XDefaultRootWindow(connection);
     // EWMH: a window of the manager's own names itself on the root and on
     // itself, and the root lists what the manager supports.
-    Window check = x.create_simple_window(connection, root, 0, 0, 1, 1, 0, 0, 0);
-    Atom supporting = x.intern_atom(connection, "_NET_SUPPORTING_WM_CHECK", False);
+    Window check = XCreateSimpleWindow(connection, root, 0, 0, 1, 1, 0, 0, 0);
+    Atom supporting = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", False);
     for (Window named : {root, check})
-        x.change_property(connection, named, supporting, XA_WINDOW, 32, PropModeReplace,
+        XChangeProperty(connection, named, supporting, XA_WINDOW, 32, PropModeReplace,
                           reinterpret_cast<unsigned char*>(&check), 1);
-    Atom supported[] = {x.intern_atom(connection, "_NET_WM_STATE", False),
-                        x.intern_atom(connection, "_NET_WM_STATE_FULLSCREEN", False)};
-    x.change_property(connection, root, x.intern_atom(connection, "_NET_SUPPORTED", False), XA_ATOM, 32,
+    Atom supported[] = {XInternAtom(connection, "_NET_WM_STATE", False),
+                        XInternAtom(connection, "_NET_WM_STATE_FULLSCREEN", False)};
+    XChangeProperty(connection, root, XInternAtom(connection, "_NET_SUPPORTED", False), XA_ATOM, 32,
                       PropModeReplace, reinterpret_cast<unsigned char*>(supported), 2);
-    x.select_input(connection, root, SubstructureRedirectMask);
-    x.sync(connection, False);
+    XSelectInput(connection, root, SubstructureRedirectMask);
+    XSync(connection, False);
 }
 
 HidingWindowManager::~HidingWindowManager()
 {
-    if (connection != nullptr) xlib().close_display(connection);
+    if (connection != nullptr) XCloseDisplay(connection);
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <utility>
 
 #include "platform/kept_presses.h"
 #include "platform/pad_state.h"
@@ -16,15 +18,6 @@ namespace {
 
 // The page's canvas (web/index.html).
 constexpr const char* canvas = "#canvas";
-
-EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-// The canvas's drawing buffer, the size the description asked for.
-PictureArea canvas_area;
-bool terminated = false;
-bool hidden_since_asked = false;
-// The browser's gamepads as last read; asking for them without a reading
-// that succeeded would fail (and a browser without the Gamepad API has none).
-bool gamepads_read = false;
 
 // The keys the game asks for, by the key's place on the keyboard (the DOM's
 // KeyboardEvent.code), as the desktop's window library names keys by their
@@ -36,9 +29,24 @@ struct GameKey {
 constexpr GameKey game_keys[] = {{"KeyX", KEY_X},          {"Escape", KEY_ESCAPE},   {"ArrowRight", KEY_RIGHT},
                                  {"ArrowLeft", KEY_LEFT}, {"ArrowDown", KEY_DOWN}, {"ArrowUp", KEY_UP}};
 constexpr int game_key_count = static_cast<int>(std::size(game_keys));
-// By the key's place in game_keys.
-bool held[game_key_count] = {};
-KeptPresses<game_key_count> presses;
+
+// Everything the window layer knows, from window_init to window_terminate.
+// The page's callbacks reach it through their user data.
+struct PageWindow {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    // The canvas's drawing buffer, the size the description asked for.
+    PictureArea canvas_area;
+    bool hidden_since_asked = false;
+    // The browser's gamepads as last read; asking for them without a reading
+    // that succeeded would fail (and a browser without the Gamepad API has none).
+    bool gamepads_read = false;
+    // By the key's place in game_keys.
+    bool held[game_key_count] = {};
+    KeptPresses<game_key_count> presses;
+};
+
+// Made by window_init, ended by window_terminate; null before and after.
+std::unique_ptr<PageWindow> layer;
 
 // The gamepad's buttons in the window layer's order (PadState), as the
 // browser's standard mapping numbers them: A, B, X, Y, the bumpers, back,
@@ -54,12 +62,13 @@ static_assert(pad_right_trigger == pad_left_trigger + 1);
 constexpr int standard_left_trigger = 6;
 constexpr int standard_right_trigger = 7;
 
-EM_BOOL key_changed(int event_type, const EmscriptenKeyboardEvent* event, void*)
+EM_BOOL key_changed(int event_type, const EmscriptenKeyboardEvent* event, void* user_data)
 {
+    PageWindow& state = *static_cast<PageWindow*>(user_data);
     for (int i = 0; i < game_key_count; ++i) {
         if (std::strcmp(event->code, game_keys[i].code) != 0) continue;
-        held[i] = event_type == EMSCRIPTEN_EVENT_KEYDOWN;
-        if (held[i]) presses.note_press(i);
+        state.held[i] = event_type == EMSCRIPTEN_EVENT_KEYDOWN;
+        if (state.held[i]) state.presses.note_press(i);
         // Taken by the game: the arrows do not scroll the page.
         return EM_TRUE;
     }
@@ -69,34 +78,35 @@ EM_BOOL key_changed(int event_type, const EmscriptenKeyboardEvent* event, void*)
 
 // A page that loses the keyboard hears no key go up: as the desktop's window
 // library does, every key counts as released.
-EM_BOOL focus_lost(int, const EmscriptenFocusEvent*, void*)
+EM_BOOL focus_lost(int, const EmscriptenFocusEvent*, void* user_data)
 {
-    std::fill(std::begin(held), std::end(held), false);
+    PageWindow& state = *static_cast<PageWindow*>(user_data);
+    std::fill(std::begin(state.held), std::end(state.held), false);
     return EM_FALSE;
 }
 
-EM_BOOL visibility_changed(int, const EmscriptenVisibilityChangeEvent* event, void*)
+EM_BOOL visibility_changed(int, const EmscriptenVisibilityChangeEvent* event, void* user_data)
 {
-    if (event->hidden) hidden_since_asked = true;
+    if (event->hidden) static_cast<PageWindow*>(user_data)->hidden_since_asked = true;
     return EM_FALSE;
 }
 
-bool listen_to_the_page()
+bool listen_to_the_page(PageWindow& state)
 {
-    return emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, key_changed) ==
+    return emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &state, EM_TRUE, key_changed) ==
                EMSCRIPTEN_RESULT_SUCCESS &&
-           emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, key_changed) ==
+           emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &state, EM_TRUE, key_changed) ==
                EMSCRIPTEN_RESULT_SUCCESS &&
-           emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, focus_lost) ==
+           emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &state, EM_FALSE, focus_lost) ==
                EMSCRIPTEN_RESULT_SUCCESS &&
-           emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, visibility_changed) ==
+           emscripten_set_visibilitychange_callback(&state, EM_FALSE, visibility_changed) ==
                EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 // The gamepads as they are now, for the ticks of the next frame.
-void read_gamepads()
+void read_gamepads(PageWindow& state)
 {
-    gamepads_read = emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS;
+    state.gamepads_read = emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS;
 }
 
 double button_value(const EmscriptenGamepadEvent& state, int button)
@@ -110,7 +120,9 @@ double button_value(const EmscriptenGamepadEvent& state, int button)
 // cannot without a display.
 bool window_init()
 {
-    return EM_ASM_INT({ return typeof document !== 'undefined'; }) != 0;
+    if (EM_ASM_INT({ return typeof document !== 'undefined'; }) == 0) return false;
+    layer = std::make_unique<PageWindow>();
+    return true;
 }
 
 // The context is WebGL 1, whatever version the description asks for: the
@@ -120,9 +132,11 @@ bool window_init()
 // description says.
 bool window_open(const WindowDesc& desc)
 {
-    if (emscripten_set_canvas_element_size(canvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
+    if (layer == nullptr ||
+        emscripten_set_canvas_element_size(canvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
         return false;
-    canvas_area = {.x = 0,
+    PageWindow& state = *layer;
+    state.canvas_area = {.x = 0,
                    .y = 0,
                    .width = desc.width,
                    .height = desc.height,
@@ -135,14 +149,15 @@ bool window_open(const WindowDesc& desc)
     attributes.antialias = EM_FALSE;
     attributes.majorVersion = 1;
     attributes.minorVersion = 0;
-    context = emscripten_webgl_create_context(canvas, &attributes);
-    if (context <= 0) {
-        context = 0;
+    state.context = emscripten_webgl_create_context(canvas, &attributes);
+    if (state.context <= 0) {
+        state.context = 0;
         return false;
     }
-    hidden_since_asked = false;
-    read_gamepads();
-    return emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS && listen_to_the_page();
+    state.hidden_since_asked = false;
+    read_gamepads(state);
+    return emscripten_webgl_make_context_current(state.context) == EMSCRIPTEN_RESULT_SUCCESS &&
+           listen_to_the_page(state);
 }
 
 // The canvas is part of the page: no window manager keeps it from showing
@@ -163,7 +178,7 @@ bool window_fits_screen()
 // never scaled in GL here (render/present.h).
 PictureArea window_picture_area()
 {
-    return canvas_area;
+    return layer != nullptr ? layer->canvas_area : PictureArea{};
 }
 
 // The browser calls the frames once a display refresh.
@@ -173,7 +188,7 @@ void window_swap_interval(int) {}
 // read now, as the desktop reads its events after the swap.
 void window_swap_buffers()
 {
-    read_gamepads();
+    if (layer != nullptr) read_gamepads(*layer);
 }
 
 // Nothing waits in a page: the browser calls the frames.
@@ -183,7 +198,7 @@ void window_wait_events(double) {}
 // nothing drawn shows from then on, and the window counts as closed.
 bool window_is_open()
 {
-    return context != 0 && !emscripten_is_webgl_context_lost(context);
+    return layer != nullptr && layer->context != 0 && !emscripten_is_webgl_context_lost(layer->context);
 }
 
 bool window_iconified()
@@ -194,9 +209,7 @@ bool window_iconified()
 
 bool window_was_hidden()
 {
-    bool hidden = hidden_since_asked;
-    hidden_since_asked = false;
-    return hidden;
+    return layer != nullptr && std::exchange(layer->hidden_since_asked, false);
 }
 
 // The browser does not say.
@@ -207,8 +220,9 @@ int window_refresh_rate()
 
 int window_get_key(int key)
 {
+    if (layer == nullptr) return 0;
     for (int i = 0; i < game_key_count; ++i)
-        if (game_keys[i].key == key) return presses.ask(i, held[i]);
+        if (game_keys[i].key == key) return layer->presses.ask(i, layer->held[i]);
     return 0;
 }
 
@@ -217,7 +231,7 @@ int window_get_key(int key)
 bool window_gamepad(int index, PadState& pad)
 {
     EmscriptenGamepadEvent state;
-    if (!gamepads_read || index >= emscripten_get_num_gamepads() ||
+    if (layer == nullptr || !layer->gamepads_read || index >= emscripten_get_num_gamepads() ||
         emscripten_get_gamepad_status(index, &state) != EMSCRIPTEN_RESULT_SUCCESS || !state.connected ||
         std::strcmp(state.mapping, "standard") != 0)
         return false;
@@ -239,16 +253,13 @@ double window_get_time()
 void window_close()
 {
     emscripten_html5_remove_all_event_listeners();
-    if (context != 0) emscripten_webgl_destroy_context(context);
-    context = 0;
+    if (layer == nullptr) return;
+    if (layer->context != 0) emscripten_webgl_destroy_context(layer->context);
+    layer->context = 0;
 }
 
 void window_terminate()
 {
-    terminated = true;
-}
-
-bool window_terminated()
-{
-    return terminated;
+    window_close();
+    layer.reset();
 }

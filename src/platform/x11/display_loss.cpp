@@ -1,21 +1,12 @@
-// The X error handlers: Xlib is looked up at run time, the same library the window library uses.
+// The X error handlers, set in Xlib, which the window library and this layer both link.
 #include "platform/display_loss.h"
 
-#ifndef _WIN32
-#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
 
 namespace {
-
-// Kept open: the handlers live as long as the library that calls them.
-void* xlib()
-{
-    static void* const library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    return library;
-}
 
 DisplayError first_error = DisplayError::none;
 
@@ -45,28 +36,15 @@ void handle_display_loss()
     // whose default action would end the process silently, before Xlib has
     // seen the error it should report.
     signal(SIGPIPE, SIG_IGN);
-    if (xlib() == nullptr) return;
-    auto set_handler = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(xlib(), "XSetIOErrorHandler"));
-    if (set_handler != nullptr) set_handler(display_lost);
+    XSetIOErrorHandler(display_lost);
 }
 
 void handle_display_errors()
 {
-    if (xlib() == nullptr) return;
-    auto set_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(dlsym(xlib(), "XSetErrorHandler"));
-    if (set_handler != nullptr) set_handler(display_refused);
+    XSetErrorHandler(display_refused);
 }
 
 DisplayError display_error()
 {
     return first_error;
 }
-#else
-void handle_display_loss() {}
-void handle_display_errors() {}
-
-DisplayError display_error()
-{
-    return DisplayError::none;
-}
-#endif

@@ -1,8 +1,6 @@
 // The crash watcher: the game waited for, the screen it left put back, its end told.
 #include "platform/crash_watcher.h"
 
-#ifndef _WIN32
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -24,48 +22,9 @@
 #include <GLFW/glfw3native.h>
 
 #include "platform/display_loss.h"
-#include "platform/process.h"
+#include "platform/posix/stop_signals.h"
 
 namespace {
-
-// Xlib and its RandR extension, looked up at run time: the libraries the
-// window library itself uses, with no link to them.
-struct XRandr {
-    decltype(&XOpenDisplay) open_display = nullptr;
-    decltype(&XSetIOErrorHandler) set_io_error_handler = nullptr;
-    decltype(&XSetErrorHandler) set_error_handler = nullptr;
-    decltype(&XDefaultRootWindow) root_window = nullptr;
-    decltype(&XSync) sync = nullptr;
-    decltype(&XRRGetScreenResourcesCurrent) get_resources = nullptr;
-    decltype(&XRRFreeScreenResources) free_resources = nullptr;
-    decltype(&XRRGetCrtcInfo) get_crtc = nullptr;
-    decltype(&XRRFreeCrtcInfo) free_crtc = nullptr;
-    decltype(&XRRSetCrtcConfig) set_crtc = nullptr;
-};
-
-template <class Function>
-bool look_up(void* library, const char* name, Function& function)
-{
-    function = library != nullptr ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
-    return function != nullptr;
-}
-
-XRandr x;
-
-// The libraries stay loaded for the life of the process.
-bool load_x()
-{
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    void* xrandr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
-    return look_up(xlib, "XOpenDisplay", x.open_display) &&
-           look_up(xlib, "XSetIOErrorHandler", x.set_io_error_handler) &&
-           look_up(xlib, "XSetErrorHandler", x.set_error_handler) &&
-           look_up(xlib, "XDefaultRootWindow", x.root_window) && look_up(xlib, "XSync", x.sync) &&
-           look_up(xrandr, "XRRGetScreenResourcesCurrent", x.get_resources) &&
-           look_up(xrandr, "XRRFreeScreenResources", x.free_resources) &&
-           look_up(xrandr, "XRRGetCrtcInfo", x.get_crtc) && look_up(xrandr, "XRRFreeCrtcInfo", x.free_crtc) &&
-           look_up(xrandr, "XRRSetCrtcConfig", x.set_crtc);
-}
 
 // What one CRTC shows: a mode at a place, turned, on some outputs.
 struct CrtcConfig {
@@ -83,11 +42,11 @@ std::vector<CrtcConfig> configuration(Display* display, XRRScreenResources* reso
 {
     std::vector<CrtcConfig> crtcs;
     for (int i = 0; i < resources->ncrtc; ++i) {
-        XRRCrtcInfo* info = x.get_crtc(display, resources, resources->crtcs[i]);
+        XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
         if (info == nullptr) continue;
         crtcs.push_back({resources->crtcs[i], info->mode, info->x, info->y, info->rotation,
                          std::vector<RROutput>(info->outputs, info->outputs + info->noutput)});
-        x.free_crtc(info);
+        XRRFreeCrtcInfo(info);
     }
     return crtcs;
 }
@@ -95,18 +54,18 @@ std::vector<CrtcConfig> configuration(Display* display, XRRScreenResources* reso
 // Every CRTC that shows something else than it did is set back.
 void put_back(Display* display, const std::vector<CrtcConfig>& saved)
 {
-    XRRScreenResources* resources = x.get_resources(display, x.root_window(display));
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (resources == nullptr) return;
     std::vector<CrtcConfig> now = configuration(display, resources);
     for (const CrtcConfig& crtc : saved) {
         bool unchanged = false;
         for (const CrtcConfig& current : now) unchanged = unchanged || current == crtc;
         if (unchanged) continue;
-        x.set_crtc(display, resources, crtc.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode, crtc.rotation,
+        XRRSetCrtcConfig(display, resources, crtc.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode, crtc.rotation,
                    const_cast<RROutput*>(crtc.outputs.data()), static_cast<int>(crtc.outputs.size()));
     }
-    x.free_resources(resources);
-    x.sync(display, False);
+    XRRFreeScreenResources(resources);
+    XSync(display, False);
 }
 
 // What the game tells its watcher, on a pipe that the watcher reads once
@@ -293,10 +252,9 @@ int watcher_lost_display(Display*)
     // A game that did not get as far as its window, and was not ended by a
     // signal, changed nothing and has said what stopped it.
     if (said.configuration.empty() && !game_end.signalled) _exit(game_end.status);
-    if (!load_x()) _exit(game_end.status);
-    x.set_io_error_handler(watcher_lost_display);
-    x.set_error_handler(pass_over);
-    Display* display = x.open_display(nullptr);
+    XSetIOErrorHandler(watcher_lost_display);
+    XSetErrorHandler(pass_over);
+    Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) end_without_display();
     put_back(display, said.configuration);
     if (game_end.signalled)
@@ -346,13 +304,13 @@ void start_crash_watcher()
 
 void note_screen_configuration()
 {
-    if (notes_to_watcher < 0 || !load_x()) return;
+    if (notes_to_watcher < 0) return;
     Display* display = glfwGetX11Display();
     if (display == nullptr) return;
-    XRRScreenResources* resources = x.get_resources(display, x.root_window(display));
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (resources == nullptr) return;
     std::vector<std::uint8_t> message = configuration_message(configuration(display, resources));
-    x.free_resources(resources);
+    XRRFreeScreenResources(resources);
     ssize_t ignored = write(notes_to_watcher, message.data(), message.size());
     (void)ignored;
 }
@@ -365,8 +323,3 @@ void note_screen_restored()
     close(notes_to_watcher);
     notes_to_watcher = -1;
 }
-#else
-void start_crash_watcher() {}
-void note_screen_configuration() {}
-void note_screen_restored() {}
-#endif

@@ -4,7 +4,6 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#ifndef _WIN32
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <X11/Xatom.h>
@@ -78,19 +77,3 @@ void ask_manager_for_full_screen(GLFWwindow* handle)
     change_full_screen_state(display, window, state_add);
     XFlush(display);
 }
-#else
-ManagerAnswer full_screen_answer(GLFWwindow*)
-{
-    return ManagerAnswer::none;
-}
-
-// Shows a hidden window, restores an iconified one.
-void ask_manager_to_show(GLFWwindow* window)
-{
-    glfwRestoreWindow(window);
-}
-
-void ask_manager_for_full_screen(GLFWwindow*)
-{
-}
-#endif

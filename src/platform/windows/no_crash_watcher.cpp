@@ -1,0 +1,6 @@
+// On Windows: no crash watcher, as the system puts a full-screen mode back when its process ends.
+#include "platform/crash_watcher.h"
+
+void start_crash_watcher() {}
+void note_screen_configuration() {}
+void note_screen_restored() {}
