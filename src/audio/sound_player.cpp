@@ -51,6 +51,10 @@ void SoundPlayer::take_device(OpenedDevice opened)
     device = opened;
     alcMakeContextCurrent(device.context);
     alDistanceModel(AL_NONE);
+    // Facing -z, up +y: OpenAL's own default, which emscripten's leaves at
+    // zero (a listener facing nowhere hears every source at its centre).
+    const ALfloat orientation[] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+    alListenerfv(AL_ORIENTATION, orientation);
     alGetError();
     alGenBuffers(sound_kind_count, buffers.data());
     for (int kind = 0; kind < sound_kind_count; ++kind) {
