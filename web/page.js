@@ -10,6 +10,7 @@ const buttons = {
   save: document.getElementById('save'),
   open: document.getElementById('open'),
   verify: document.getElementById('verify'),
+  sound: document.getElementById('sound'),
 };
 
 // The game's picture, as its frames draw it.
@@ -22,7 +23,7 @@ const loadedFolder = '/loaded';
 // What the page knows of the game, also for whoever looks from outside (the
 // tests): when its first frame was drawn (performance.now(), from the start
 // of the navigation), whether a run goes on, and the recording opened last.
-const shieldfall = { firstFrameAt: null, started: false, running: false, opened: null };
+const shieldfall = { firstFrameAt: null, started: false, running: false, opened: null, soundOn: null };
 window.shieldfall = shieldfall;
 
 // A line of the game's or the page's; the game's errors come a line at a
@@ -160,6 +161,12 @@ function onRunEnd(line) {
   say(line);
 }
 
+// The game's sound turned on or off, by M or by the button.
+function onSound(on) {
+  shieldfall.soundOn = on;
+  buttons.sound.textContent = on ? 'Sound off' : 'Sound on';
+}
+
 var Module = {
   canvas,
   preRun: [fetchImages],
@@ -168,6 +175,7 @@ var Module = {
   onAbort: (what) => say(`The game stopped: ${what}`, true),
   onRunStart,
   onRunEnd,
+  onSound,
 };
 
 // A failure in the page's script or the game's stops the frames: it is shown.
@@ -181,6 +189,7 @@ buttons.newGame.addEventListener('click', () => { canvas.focus(); Module.ccall('
 buttons.save.addEventListener('click', saveRecording);
 buttons.open.addEventListener('change', () => openRecording(buttons.open.files[0]));
 buttons.verify.addEventListener('click', verifyRecording);
+buttons.sound.addEventListener('click', () => { canvas.focus(); Module.ccall('page_toggle_sound', null, [], []); });
 document.addEventListener('dragover', (event) => {
   event.preventDefault();
   event.dataTransfer.dropEffect = 'copy';

@@ -46,6 +46,7 @@ struct Page {
     std::optional<FrameLoop> loop;
     bool running = false;
     std::string answer; // handed to the page, kept until the next call
+    int sound_on_told = -1; // what the page was last told of the sound
 };
 
 // Set once the page has started: its first game runs.
@@ -65,6 +66,16 @@ void free_recording_name(const std::string& path)
 // of the named recording; a run has ended, with the line that says how.
 EM_JS(void, tell_run_started, (const char* replayed), { Module.onRunStart(UTF8ToString(replayed)); });
 EM_JS(void, tell_run_ended, (const char* line), { Module.onRunEnd(UTF8ToString(line)); });
+// The sound has been turned on or off (by M, or the page's button).
+EM_JS(void, tell_sound, (int on), { Module.onSound(on !== 0); });
+
+// Says whether the sound is on, when that has changed since it last said.
+void follow_sound()
+{
+    int on = page->session.sound.player.muted ? 0 : 1;
+    if (on != page->sound_on_told) tell_sound(on);
+    page->sound_on_told = on;
+}
 
 // The game's normal end: its recording is completed and compacted, as
 // --record completes its file.
@@ -132,6 +143,7 @@ void frame()
         return;
     }
     run_frame(loop, window_get_time());
+    follow_sound();
     window_swap_buffers();
     CHECK_GL_NO_ERROR();
     if (game_asks_to_end(loop)) end_run();
@@ -162,7 +174,7 @@ bool start_run(ReplayCursor* replay)
     init_world(page->session.world);
     ReplayWriter* recording = page->recording ? &*page->recording : nullptr;
     page->loop.emplace(FrameLoop{page->session.world, *page->session.resources.render,
-                                 {.replay = replay, .recording = recording}, {}});
+                                 {.replay = replay, .recording = recording}, {}, &page->session.sound});
     page->run_started = window_get_time();
     start_frames(*page->loop, page->run_started);
     // Called at each display refresh, from the next one on.
@@ -183,6 +195,14 @@ void end_running_run()
 // The page's buttons call these (web/page.js). A text returned stays valid
 // until the next call.
 extern "C" {
+
+// The page's sound button: the sound off, or on again, as M does.
+EMSCRIPTEN_KEEPALIVE void page_toggle_sound()
+{
+    SoundPlayer& player = page->session.sound.player;
+    player.set_muted(!player.muted);
+    follow_sound();
+}
 
 // The path of the game's recording, whole up to now: the game just ended,
 // or a copy of the one going on. Empty, having said why, when there is none.
@@ -256,7 +276,13 @@ int main()
     std::error_code ec;
     std::filesystem::create_directories(recordings_folder, ec);
     page = new Page;
-    if (page->session.ready() && start_run(nullptr)) return 0;
+    // The sound starts with the first click or key, which the browser waits
+    // for before it plays: the sounds before are not heard.
+    if (page->session.ready() && start_run(nullptr)) {
+        page->session.sound.start(page->session.world, false);
+        follow_sound();
+        return 0;
+    }
     delete page;
     page = nullptr;
     return 1;
