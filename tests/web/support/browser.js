@@ -7,10 +7,10 @@ const puppeteer = require('puppeteer-core');
 
 const { Picture, screen } = require('./pictures');
 
-// Debian's Chromium, drawing WebGL with SwiftShader (no GPU here). As root it
-// runs only without its sandbox.
-async function launch() {
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=800,640'];
+// Debian's Chromium, drawing WebGL with SwiftShader (no GPU here), with
+// `extraArgs` besides. As root it runs only without its sandbox.
+async function launch(extraArgs = []) {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=800,640', ...extraArgs];
   if (process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: 'new', args });
 }
