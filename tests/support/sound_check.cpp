@@ -51,27 +51,47 @@ constexpr double onset_tolerance = 0.04;
 // periods: every onset within this long after its first is its own.
 constexpr double hum_rise = 0.06;
 
-// Matches the onsets to the events in order, each where the one before
-// puts it; says what does not match.
-std::string match_in_order(const std::vector<WorldEvent>& events, const std::vector<double>& heard)
+// The events that make an onset each: the first of those that start
+// within one_onset_within of each other.
+std::vector<const WorldEvent*> distinct_onsets(const std::vector<WorldEvent>& events)
 {
     std::vector<const WorldEvent*> expected;
     for (const WorldEvent& event : events)
         if (expected.empty() || tick_seconds(event.tick) - tick_seconds(expected.back()->tick) > one_onset_within)
             expected.push_back(&event);
+    return expected;
+}
+
+// A capture's seconds to the game's, from its first and last onsets and
+// the first and last events: a browser's audio clock may run apart from
+// the clock its frames keep (headless Chromium's by some 8 %). 1 when
+// there are too few to tell.
+double clock_ratio(const std::vector<WorldEvent>& events, const std::vector<double>& heard)
+{
+    std::vector<const WorldEvent*> expected = distinct_onsets(events);
+    if (expected.size() < 2 || heard.size() < 2) return 1.0;
+    double game = tick_seconds(expected.back()->tick) - tick_seconds(expected.front()->tick);
+    return (heard.back() - heard.front()) / game;
+}
+
+// Matches the onsets to the events in order, each where the one before
+// puts it at the capture's clock; says what does not match.
+std::string match_in_order(const std::vector<WorldEvent>& events, const std::vector<double>& heard, double ratio)
+{
+    std::vector<const WorldEvent*> expected = distinct_onsets(events);
     std::ostringstream problems;
     if (expected.empty() || heard.empty()) {
         if (heard.size() != expected.size()) problems << expected.size() << " events, " << heard.size() << " onsets\n";
         return problems.str();
     }
-    double offset = heard[0] - tick_seconds(expected[0]->tick);
+    double offset = heard[0] - ratio * tick_seconds(expected[0]->tick);
     std::size_t h = 0;
     for (const WorldEvent* event : expected) {
-        double due = tick_seconds(event->tick) + offset;
+        double due = ratio * tick_seconds(event->tick) + offset;
         while (h < heard.size() && heard[h] < due - onset_tolerance)
             problems << "an onset at " << heard[h++] << " s with no event\n";
         if (h < heard.size() && heard[h] <= due + onset_tolerance) {
-            offset = heard[h] - tick_seconds(event->tick);
+            offset = heard[h] - ratio * tick_seconds(event->tick);
             double first = heard[h++];
             if (event->kind == WorldEvent::engine)
                 while (h < heard.size() && heard[h] <= first + hum_rise) ++h;
@@ -208,13 +228,17 @@ std::string check_capture(const std::vector<WorldEvent>& events, const Capture& 
     }
     std::string problems;
     std::vector<double> mid_onsets = onsets(mid, capture.rate, mid_floor);
-    problems += match_in_order(events, mid_onsets);
+    // The browser's may run a few per cent apart, never more.
+    const double ratio = clock_ratio(events, mid_onsets);
+    if (ratio < 0.85 || ratio > 1.15)
+        problems += "the capture's clock runs at " + std::to_string(ratio) + " of the game's\n";
+    problems += match_in_order(events, mid_onsets, ratio);
 
     std::vector<WorldEvent> aside;
     for (const WorldEvent& event : events)
         if (event.side != 0) aside.push_back(event);
     std::vector<double> side_onsets = onsets(side, capture.rate, side_floor);
-    std::string side_problems = match_in_order(aside, side_onsets);
+    std::string side_problems = match_in_order(aside, side_onsets, ratio);
     problems += side_problems;
     if (side_problems.empty()) {
         for (std::size_t i = 0; i < aside.size(); ++i) {

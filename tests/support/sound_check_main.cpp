@@ -2,17 +2,45 @@
 // Prints what does not hold and ends with status 1, or prints the number of
 // events heard and ends with status 0. The web suite checks the page's
 // capture with it, as the real-window suite checks the desktop's.
+// sound_check waves FILE...: the number of 16-bit samples and their XXH64 of
+// each file, a line each, as tests/data/sound-waves.txt lists the waves: the
+// web suite's check of the page's buffers.
+#include <xxhash.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "replay/recording.h"
 #include "support/sound_check.h"
 
+namespace {
+
+int print_waves(int count, char** files)
+{
+    for (int i = 0; i < count; ++i) {
+        std::ifstream in(files[i], std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.is_open() || in.bad()) {
+            std::fprintf(stderr, "%s: cannot be read\n", files[i]);
+            return 1;
+        }
+        std::printf("%zu %016llx\n", bytes.size() / 2,
+                    static_cast<unsigned long long>(XXH64(bytes.data(), bytes.size(), 0)));
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "waves") return print_waves(argc - 2, argv + 2);
     if (argc != 5) {
-        std::fprintf(stderr, "usage: sound_check RECORDING CAPTURE RATE (s16 | f32)\n");
+        std::fprintf(stderr, "usage: sound_check RECORDING CAPTURE RATE (s16 | f32) | sound_check waves FILE...\n");
         return 2;
     }
     Recording recording;
