@@ -114,63 +114,64 @@ SoundWave make_wave(std::vector<float> wave, float peak, bool loops = false)
     return made;
 }
 
+// The envelope's samples, each the next of `sample()` shaped by it.
+template <class Sample>
+std::vector<float> shaped(Envelope envelope, Sample&& sample)
+{
+    std::vector<float> wave(envelope.length);
+    for (int i = 0; i < envelope.length; ++i) wave[i] = sample() * envelope.at(i);
+    return wave;
+}
+
 // A laser's chirp: a tone with its octave, gliding from 1500 Hz down to
 // about 450 Hz in 75 ms.
 SoundWave shot(const SineTable& sines)
 {
-    Envelope envelope{samples_of(0.075f), samples_of(0.001f), 0.9982f};
     Tone tone{1500.0f, 0.99927f};
-    std::vector<float> wave(envelope.length);
-    for (int i = 0; i < envelope.length; ++i) {
-        std::uint32_t phase = tone.next();
-        wave[i] = (sines.at(phase) + 0.3f * sines.at(phase * 2u)) * envelope.at(i);
-    }
-    return make_wave(std::move(wave), 0.30f);
+    return make_wave(shaped({samples_of(0.075f), samples_of(0.001f), 0.9982f}, [&] {
+                         std::uint32_t phase = tone.next();
+                         return sines.at(phase) + 0.3f * sines.at(phase * 2u);
+                     }),
+                     0.30f);
 }
 
 // A shield taking a hit: a bright ringing pair of tones a fifth apart over
 // a hiss of high noise.
 SoundWave shield_hit(const SineTable& sines)
 {
-    Envelope envelope{samples_of(0.09f), samples_of(0.001f), 0.99773f};
     Tone low{1900.0f}, high{2850.0f};
     Noise noise(0x5e1du);
     LowPass body{0.3f};
-    std::vector<float> wave(envelope.length);
-    for (int i = 0; i < envelope.length; ++i) {
-        float hiss = noise.next();
-        hiss -= body.next(hiss);
-        wave[i] = (sines.at(low.next()) + 0.7f * sines.at(high.next()) + 0.4f * hiss) * envelope.at(i);
-    }
-    return make_wave(std::move(wave), 0.35f);
+    return make_wave(shaped({samples_of(0.09f), samples_of(0.001f), 0.99773f}, [&] {
+                         float hiss = noise.next();
+                         hiss -= body.next(hiss);
+                         return sines.at(low.next()) + 0.7f * sines.at(high.next()) + 0.4f * hiss;
+                     }),
+                     0.35f);
 }
 
 // A hull cracking: dull noise over a thump that falls from 140 Hz.
 SoundWave hull_hit(const SineTable& sines)
 {
-    Envelope envelope{samples_of(0.11f), samples_of(0.001f), 0.99794f};
     Tone thump{140.0f, 0.9998f};
     Noise noise(0x4011u);
     LowPass dull{0.25f};
-    std::vector<float> wave(envelope.length);
-    for (int i = 0; i < envelope.length; ++i)
-        wave[i] = (dull.next(noise.next()) * 1.6f + 0.8f * sines.at(thump.next())) * envelope.at(i);
-    return make_wave(std::move(wave), 0.45f);
+    return make_wave(shaped({samples_of(0.11f), samples_of(0.001f), 0.99794f},
+                            [&] { return dull.next(noise.next()) * 1.6f + 0.8f * sines.at(thump.next()); }),
+                     0.45f);
 }
 
 // A ship bursting: noise that grows darker as it fades, over a rumble at 55 Hz.
 SoundWave burst(const SineTable& sines)
 {
-    Envelope envelope{samples_of(0.8f), samples_of(0.002f), 0.99978f};
     Tone rumble{55.0f, 0.99995f};
     Noise noise(0xb0u);
     LowPass darkening{0.5f};
-    std::vector<float> wave(envelope.length);
-    for (int i = 0; i < envelope.length; ++i) {
-        darkening.follow = darkening.follow * 0.99985f + 0.00001f;
-        wave[i] = (darkening.next(noise.next()) * 1.5f + 0.6f * sines.at(rumble.next())) * envelope.at(i);
-    }
-    return make_wave(std::move(wave), 0.60f);
+    return make_wave(shaped({samples_of(0.8f), samples_of(0.002f), 0.99978f}, [&] {
+                         darkening.follow = darkening.follow * 0.99985f + 0.00001f;
+                         return darkening.next(noise.next()) * 1.5f + 0.6f * sines.at(rumble.next());
+                     }),
+                     0.60f);
 }
 
 // The engine's hum, looped: four harmonics of 110.25 Hz (a period of 200
