@@ -92,6 +92,11 @@ void SoundServer::kill()
     server.kill_and_reap();
 }
 
+void SoundServer::freeze()
+{
+    ::kill(server.pid, SIGSTOP);
+}
+
 const SoundServer& shared_sound_server()
 {
     static SoundServer server(false);

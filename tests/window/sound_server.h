@@ -35,6 +35,8 @@ struct SoundServer {
     std::vector<EnvChange> client_env() const { return sound_client_env(folder.path); }
     // Ends it at once (SIGKILL), as a crash of the audio server would.
     void kill();
+    // Stops it (SIGSTOP): it takes connections and never answers them.
+    void freeze();
 
 private:
     bool start_playing();

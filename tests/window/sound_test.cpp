@@ -138,3 +138,18 @@ TEST(Sound, LosingTheAudioServerChangesOnlyTheSound)
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
     EXPECT_EQ(outcome.err, game_under_test().as_printed("No sound: the audio device was lost.\n"));
 }
+
+// A server that takes the game's connection and never answers: the device
+// opens on a thread of its own, so the game plays on and ends on time,
+// having said once that there is no sound.
+TEST(Sound, AServerThatNeverAnswersHoldsNothing)
+{
+    const std::string firing = held_recording(".firing.sfr", 420, input_fire);
+    SoundServer server(false);
+    ASSERT_TRUE(server.started);
+    server.freeze();
+    ProcessOutcome outcome =
+        start_game(source_dir, server.client_env(), game_with({"--windowed", "--replay", firing})).wait(exit_timeout);
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+    EXPECT_EQ(outcome.err, game_under_test().as_printed("No sound: the audio device did not answer within 5 seconds.\n"));
+}
