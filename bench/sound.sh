@@ -26,25 +26,10 @@ runs="${3:-3}"
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/common.sh"
 cd "$repo_root"
 
-pulse_dir=""
-
-# A server in a folder of its own: a null sink, its socket there, no display
-# or session bus to look for; pacat keeps the sink playing silence, as an
-# idle null sink sleeps two seconds at a time.
-start_pulseaudio() {
-    local tenths=100
-    pulse_dir="$(mktemp -d)"
-    at_exit rm -rf "$pulse_dir"
-    printf 'load-module module-null-sink sink_name=capture rate=48000 channels=2 format=s16le\n%s\n%s\n' \
-        "load-module module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native" \
-        'set-default-sink capture' >"$pulse_dir/server.pa"
-    echo "autospawn = no" >"$pulse_dir/client.conf"
-    start_job env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$pulse_dir/no-bus" HOME="$pulse_dir" \
-        XDG_RUNTIME_DIR="$pulse_dir" PULSE_RUNTIME_PATH="$pulse_dir/runtime" PULSE_STATE_PATH="$pulse_dir/state" \
-        pulseaudio -n -F "$pulse_dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no 2>/dev/null
-    export PULSE_SERVER="unix:$pulse_dir/native" PULSE_CLIENTCONFIG="$pulse_dir/client.conf" XDG_RUNTIME_DIR="$pulse_dir"
-    while ! pactl info >/dev/null 2>&1 && ((tenths-- > 0)); do sleep 0.1; done
-    pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+# The scripts' server (scripts/lib/common.sh), and pacat playing silence into
+# it all along: an idle null sink sleeps two seconds at a time.
+start_playing_server() {
+    start_sound_server
     start_job pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=10 /dev/zero
     sleep 2.5
 }
@@ -63,7 +48,7 @@ median() {
 main() {
     stop_on_signals
     start_xvfb 640x480
-    start_pulseaudio
+    start_playing_server
     local with=() without=() _
     for _ in $(seq "$runs"); do
         with+=("$(cpu_seconds)")

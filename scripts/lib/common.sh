@@ -195,6 +195,28 @@ stop_xvfb() {
     xvfb_pid=""
 }
 
+# start_sound_server: a PulseAudio server with a null sink, in a folder of
+# its own, for every game the tests start (a game without a device says so on
+# its standard error), until the end of the script; PULSE_SERVER and
+# PULSE_CLIENTCONFIG name it. It looks for no display or session bus (it would
+# spend seconds on starting one), and a client that does not find it starts
+# no server of its own. The sound tests start servers of their own.
+start_sound_server() {
+    local dir tenths=100
+    dir="$(mktemp -d)"
+    at_exit rm -rf "$dir"
+    printf '%s\n' 'load-module module-null-sink sink_name=capture rate=48000 channels=2 format=s16le' \
+        "load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
+        'set-default-sink capture' >"$dir/server.pa"
+    printf 'autospawn = no\nenable-shm = no\n' >"$dir/client.conf"
+    start_job env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" HOME="$dir" XDG_RUNTIME_DIR="$dir" \
+        PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
+        pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no 2>/dev/null
+    export PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf"
+    while ! pactl info >/dev/null 2>&1 && ((tenths-- > 0)); do sleep 0.1; done
+    pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+}
+
 # run_probe SECONDS OUTPUT PROBE: runs the probe (a benchmark's program) with
 # its standard output in OUTPUT, ended if it is still running after SECONDS;
 # returns its status.

@@ -165,7 +165,7 @@ Command game_command(const std::filesystem::path& working_dir, std::vector<EnvCh
     // Sound into the test process's own server, unless the test gives another.
     bool sound_given = std::any_of(env.begin(), env.end(), [](const EnvChange& c) { return c.name == "PULSE_SERVER"; });
     if (!sound_given) {
-        std::vector<EnvChange> sound = shared_sound_server().client_env();
+        std::vector<EnvChange> sound = shared_sound_env();
         all_env.insert(all_env.end(), sound.begin(), sound.end());
     }
     all_env.insert(all_env.end(), env.begin(), env.end());

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -97,10 +98,11 @@ void SoundServer::freeze()
     ::kill(server.pid, SIGSTOP);
 }
 
-const SoundServer& shared_sound_server()
+std::vector<EnvChange> shared_sound_env()
 {
+    if (std::getenv("PULSE_SERVER") != nullptr) return {};
     static SoundServer server(false);
-    return server;
+    return server.client_env();
 }
 
 SoundRecorder::SoundRecorder(const SoundServer& server, const std::filesystem::path& raw_file) : file(raw_file)

@@ -42,11 +42,12 @@ private:
     bool start_playing();
 };
 
-// The one server of this test process that every game the harness starts
-// plays into unless the test gives it another (game_command): a game with
-// no device would say so on standard error. Nothing listens to it: it does
-// not wait to play.
-const SoundServer& shared_sound_server();
+// Where every game the harness starts plays unless the test gives it
+// another (game_command): a game with no device would say so on standard
+// error. The server that the scripts start for the suite, which
+// PULSE_SERVER names in the environment (none: nothing to change), else one
+// of this test process's own. Nothing listens to it: it does not wait to play.
+std::vector<EnvChange> shared_sound_env();
 
 // The null sink's rate.
 constexpr int capture_rate = 48000;
