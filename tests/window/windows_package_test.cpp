@@ -197,8 +197,9 @@ TEST_F(WindowsZip, TakesFileNamesOutsideTheOldCodePagesOnItsCommandLine)
     EXPECT_NE(outcome.out.find("equals the recorded digest"), std::string::npos) << outcome.out;
 }
 
-// shieldfall.exe alone in a folder without data/: its start fails after the
-// window has opened and closed again, with one line naming where it looked.
+// shieldfall.exe in a folder without data/ (with its OpenAL32.dll, without
+// which Windows would not start it): its start fails after the window has
+// opened and closed again, with one line naming where it looked.
 class WindowsStartUpMessage : public testing::Test {
 protected:
     TempFolder scratch;
@@ -212,6 +213,7 @@ protected:
         folder = scratch.path / "Ohne Daten ü";
         std::filesystem::create_directory(folder);
         std::filesystem::copy_file(game_under_test().executable, folder / "shieldfall.exe");
+        std::filesystem::copy_file(game_under_test().executable.parent_path() / sound_dll, folder / sound_dll);
         game = {game_under_test().launcher, folder / "shieldfall.exe"};
     }
 
