@@ -43,7 +43,7 @@ double tick_seconds(int tick)
 
 // Sounds that start within this much of each other make one onset.
 constexpr double one_onset_within = 0.03;
-// How far an onset may stray from where the last one puts it: the mixing
+// How far an onset may stray from where the last ones put it: the mixing
 // period (10 ms), a frame (17 ms: a tick's sounds start after the frame's
 // ticks) and the onset's measure (a hop, 2.5 ms), with room for a late frame.
 constexpr double onset_tolerance = 0.04;
@@ -74,8 +74,28 @@ double clock_ratio(const std::vector<WorldEvent>& events, const std::vector<doub
     return (heard.back() - heard.front()) / game;
 }
 
-// Matches the onsets to the events in order, each where the one before
-// puts it at the capture's clock; says what does not match.
+// Where the onsets put the game's time 0 on the capture's clock: the median
+// of the last few matched ones', so that one late frame moves no other
+// onset's due time.
+struct Offset {
+    static constexpr std::size_t kept = 5;
+    std::vector<double> last;
+
+    void add(double offset)
+    {
+        if (last.size() == kept) last.erase(last.begin());
+        last.push_back(offset);
+    }
+    double value() const
+    {
+        std::vector<double> sorted = last;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+// Matches the onsets to the events in order, each where the ones before
+// put it at the capture's clock; says what does not match.
 std::string match_in_order(const std::vector<WorldEvent>& events, const std::vector<double>& heard, double ratio)
 {
     std::vector<const WorldEvent*> expected = distinct_onsets(events);
@@ -84,14 +104,15 @@ std::string match_in_order(const std::vector<WorldEvent>& events, const std::vec
         if (heard.size() != expected.size()) problems << expected.size() << " events, " << heard.size() << " onsets\n";
         return problems.str();
     }
-    double offset = heard[0] - ratio * tick_seconds(expected[0]->tick);
+    Offset offset;
+    offset.add(heard[0] - ratio * tick_seconds(expected[0]->tick));
     std::size_t h = 0;
     for (const WorldEvent* event : expected) {
-        double due = ratio * tick_seconds(event->tick) + offset;
+        double due = ratio * tick_seconds(event->tick) + offset.value();
         while (h < heard.size() && heard[h] < due - onset_tolerance)
             problems << "an onset at " << heard[h++] << " s with no event\n";
         if (h < heard.size() && heard[h] <= due + onset_tolerance) {
-            offset = heard[h] - ratio * tick_seconds(event->tick);
+            offset.add(heard[h] - ratio * tick_seconds(event->tick));
             double first = heard[h++];
             if (event->kind == WorldEvent::engine)
                 while (h < heard.size() && heard[h] <= first + hum_rise) ++h;
