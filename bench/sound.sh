@@ -3,25 +3,25 @@
 # frames a second, and the delay from its start to its onset in what the
 # device plays. Both run against a PulseAudio server of their own with a
 # null sink (as the sound tests do), the game under an Xvfb of its own.
-#   - CPU: the game replays tests/data/sound-test.sfr (13 s, every sound of
-#     the game) RUNS times with the server and RUNS times with OpenAL Soft's
-#     null device only (ALSOFT_DRIVERS=null: the game then plays no sound);
-#     its user and system time (bash's `time`, the game's threads included)
-#     in each, the medians, and the sound's share: their difference over the
-#     time with sound.
+#   - CPU: the game replays tests/data/linux-pilot.sfr (the test pilot's busy
+#     flying: thrust, shots, hits and bursts) RUNS times with the server and
+#     RUNS times with OpenAL Soft's null device only (ALSOFT_DRIVERS=null:
+#     the game then plays no sound); the CPU time of every thread of the game
+#     from its tenth to its hundredth second in each, the medians, and the
+#     sound's share: their difference over the time with sound.
 #   - Latency: the probe (bench/sound_latency.cpp) starts 30 shots, one at a
 #     time, and times each from its start to its onset in the sink's monitor.
 #
 # Usage: bench/sound.sh GAME PROBE [RUNS]
 #   GAME   the shieldfall executable; PROBE the shieldfall_sound_latency one
-#   RUNS   replays of each kind, 3 by default
+#   RUNS   replays of each kind, 1 by default (each takes 100 s)
 # Runs from the repository root, where the game finds data/.
 set -euo pipefail
 export LC_ALL=C
 
 game="$(realpath "${1:?usage: $0 GAME PROBE [RUNS]}")"
 probe="$(realpath "${2:?usage: $0 GAME PROBE [RUNS]}")"
-runs="${3:-3}"
+runs="${3:-1}"
 # shellcheck source-path=SCRIPTDIR source=../scripts/lib/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/common.sh"
 cd "$repo_root"
@@ -30,15 +30,33 @@ cd "$repo_root"
 # it all along: an idle null sink sleeps two seconds at a time.
 start_playing_server() {
     start_sound_server
-    start_job pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=10 /dev/zero
+    start_job pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=10 /dev/zero 2>/dev/null
     sleep 2.5
 }
 
-# cpu_seconds [ENV...]: the game's user plus system seconds for one replay.
+# cpu_seconds [ENV...]: the CPU seconds (user and system, every thread of
+# the game's two processes) that the game takes in a minute and a half of
+# tests/data/linux-pilot.sfr, from its tenth second on, past its start-up.
 cpu_seconds() {
-    local TIMEFORMAT='%U %S' times
-    times=$({ time env "$@" "$game" --windowed --replay tests/data/sound-test.sfr 2>/dev/null >/dev/null; } 2>&1)
-    awk '{ printf "%.2f\n", $1 + $2 }' <<<"$times"
+    local before after
+    start_job env "$@" "$game" --windowed --replay tests/data/linux-pilot.sfr
+    local pid=$job_pid
+    sleep 10
+    before=$(process_tree_ticks "$pid")
+    sleep 90
+    after=$(process_tree_ticks "$pid")
+    stop_job "$pid"
+    awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f\n", t / hz }'
+}
+
+# The clock ticks of CPU time of the process and its children, all their
+# threads (no thread of the game has a space in its name).
+process_tree_ticks() {
+    local pid total=0
+    for pid in "$1" $(pgrep -P "$1"); do
+        total=$((total + $(cat /proc/"$pid"/task/*/stat 2>/dev/null | awk '{ s += $14 + $15 } END { print s + 0 }')))
+    done
+    echo "$total"
 }
 
 median() {
@@ -57,7 +75,7 @@ main() {
     local with_median without_median
     with_median=$(printf '%s\n' "${with[@]}" | median)
     without_median=$(printf '%s\n' "${without[@]}" | median)
-    echo "CPU seconds for a 13 s replay, with sound: ${with[*]}; without: ${without[*]}"
+    echo "CPU seconds in 90 s of play, with sound: ${with[*]}; without: ${without[*]}"
     awk -v w="$with_median" -v n="$without_median" \
         'BEGIN { printf "the sound takes %.1f %% of the game\047s CPU time (medians %.2f s and %.2f s)\n", 100 * (w - n) / w, w, n }'
     run_job "$probe"

@@ -164,6 +164,14 @@ void SoundPlayer::play(const FrameSounds& sounds)
     // The hum starts at once (OpenAL eases the step within a period) and fades out.
     engine_gain = sounds.thrust ? 1.0f : std::max(0.0f, engine_gain - engine_fade_step);
     alSourcef(engine_source, AL_GAIN, engine_gain);
+    // Silent, it is paused, so that the mixer does not mix it (once the
+    // device plays: until then its moving tells that it does).
+    if (playing) {
+        ALint state = AL_STOPPED;
+        alGetSourcei(engine_source, AL_SOURCE_STATE, &state);
+        if (engine_gain > 0.0f && state != AL_PLAYING) alSourcePlay(engine_source);
+        if (engine_gain == 0.0f && state == AL_PLAYING) alSourcePause(engine_source);
+    }
 
     float loudest = engine_gain * wave_of(waves, SoundKind::engine).peak_from(0);
     for (const Voice& voice : voices) loudest += voice_level(voice);
