@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/game_sound.h"
 #include "app/main_loop.h"
 #include "app/window_icon.h"
 #include "base/printable.h"
@@ -33,9 +34,10 @@ bool play(ReplayCursor* replay, ReplayWriter* recording, bool muted)
 {
     GameSession session;
     if (!session.ready()) return false;
-    session.sound.start(session.world, muted);
-    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording},
-                  &session.sound);
+    // After the window and the render resources; released before them.
+    GameSound sound;
+    sound.start(session.world, muted);
+    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording}, &sound);
     std::string error;
     if (recording != nullptr && !recording->finish(world_digest(session.world), error)) {
         // A write that failed during play was told when it did.
@@ -81,6 +83,11 @@ bool init_window(const GameOptions& options)
                           .fit_work_area = true,
                           .icon = icon.images};
     if (!window_open(desc)) return fail("Couldn't open window.\n");
+    return init_gl();
+}
+
+bool init_gl()
+{
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
     window_swap_interval(1);

@@ -5,7 +5,6 @@
 // it is found, a line at a time, through print_error (platform/error_output.h),
 // and ends the run with its exit status (run_game, main).
 
-#include "app/game_sound.h"
 #include "app/options.h"
 #include "app/render_resources.h"
 #include "sim/world.h"
@@ -16,16 +15,19 @@
 // step.
 bool init_window(const GameOptions& options = {});
 
+// The GL part of init_window, in the window's current context: the entry
+// points, the version, the swap interval. Also for a context made again (a
+// page's lost WebGL context given back).
+bool init_gl();
+
 // The objects of one run, made in the order the start-up needs: the render
 // resources (which name a file that fails), then the world, set up only
-// when they all loaded, then the sound, started by whoever runs the
-// session once it is ready. They go in the order the shutdown needs, all
-// before the window closes: the sound first, then debug_sprites, while the
-// world still exists, then the world, then the render state.
+// when they all loaded. They go in the order the shutdown needs, all
+// before the window closes: debug_sprites first, while the world still
+// exists, then the world, then the render state.
 struct GameSession {
     RenderResources resources;
     GameState world;
-    GameSound sound;
 
     GameSession();
     ~GameSession();

@@ -96,8 +96,10 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs, Gam
             loop.clock.resume(resumed);
             pacer = screen_pacer(resumed);
         } else {
+            const PictureArea place = window_picture_area();
+            point_frame(presenter, place);
             run_frame(loop, window_get_time());
-            present_frame(presenter, render, window_picture_area());
+            present_frame(presenter, render, place);
             window_swap_buffers();
             wait_out_frame(pacer, loop.clock);
         }
