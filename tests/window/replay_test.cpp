@@ -238,7 +238,7 @@ TEST(Recording, TwoGamesCannotRecordUnderOneName)
     second_game.err_path = artifact_path(".second.stderr");
     ProcessOutcome second = start_game(second_game).wait(exit_timeout);
     EXPECT_TRUE(second.exited_with(1)) << second.describe();
-    expect_one_line(second.err, file + ".partial: exists already (a recording left by a game that did not end?");
+    EXPECT_EQ(second.err, printed(file + " is being recorded by another game."));
     expect_clean_exit(end_with_escape(first));
     expect_verified(file, "equals the recorded digest");
 }
