@@ -72,12 +72,12 @@ build_openal() {
 }
 
 build_googletest() {
-    local version stamp work=$windows_build_dir/.work-googletest
-    version=$(dpkg-query -W -f='${Version}' googletest)
-    stamp=$(dependency_stamp "googletest $version" "$toolchain_file" "${windows_compilers[@]}")
+    local stamp work=$windows_build_dir/.work-googletest
+    source_version=$(dpkg-query -W -f='${Version}' googletest)
+    stamp=$(dependency_stamp "googletest $source_version" "$toolchain_file" "${windows_compilers[@]}")
     is_current "$gtest_prefix" "$stamp" && return 0
     rm -rf "$work"
-    echo "Building GoogleTest $version from /usr/src/googletest"
+    echo "Building GoogleTest $source_version from /usr/src/googletest"
     build_dependency "$gtest_prefix" "$stamp" /usr/src/googletest "$work" -DBUILD_GMOCK=OFF
 }
 

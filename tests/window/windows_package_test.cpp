@@ -149,6 +149,30 @@ TEST_F(WindowsZip, TextFilesHaveWindowsLineEndsAndTheNoticesNameEveryLibraryBuil
         EXPECT_NE(notices.find(std::string("\r\n") + library + "\r\n"), std::string::npos) << "no notice for " << library;
 }
 
+// OpenAL Soft's notice names the openal-soft source package that the zip's
+// own DLL was built from: the upstream part of its Debian version is the
+// version that the DLL reports (its AL_VERSION string, "1.1 ALSOFT 1.19.1").
+TEST_F(WindowsZip, TheSoundLibrarysNoticeNamesTheSourceOfTheDllBesideTheGame)
+{
+    const std::filesystem::path top = top_folder();
+    ASSERT_FALSE(top.empty());
+    // The text up to the first character not in `allowed`, from just after `marker`.
+    auto after = [](const std::string& text, const std::string& marker, const char* allowed) {
+        std::size_t at = text.find(marker);
+        if (at == std::string::npos) return std::string();
+        at += marker.size();
+        return text.substr(at, text.find_first_not_of(allowed, at) - at);
+    };
+    const std::string built = after(read_file(top / sound_dll), "1.1 ALSOFT ", "0123456789.");
+    ASSERT_FALSE(built.empty()) << "no version in " << sound_dll;
+    const std::string notices = read_file(top / "THIRD-PARTY-NOTICES.txt");
+    std::string named = after(notices, "apt-get source openal-soft=", "0123456789.:-+~abcdefghijklmnopqrstuvwxyz");
+    ASSERT_FALSE(named.empty()) << "the notices say no openal-soft source package to get";
+    // The Debian version EPOCH:UPSTREAM-REVISION without its epoch and revision.
+    named = named.substr(named.find(':') + 1);
+    EXPECT_EQ(named.substr(0, named.rfind('-')), built) << "the notice names another version than the DLL's";
+}
+
 // What Explorer shows and Windows reads before the program runs, as
 // windres decompiles it: the icon set, the version, the manifest.
 TEST_F(WindowsZip, TheExecutableCarriesItsIconVersionInformationAndManifest)
