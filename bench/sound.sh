@@ -8,7 +8,9 @@
 #     RUNS times with OpenAL Soft's null device only (ALSOFT_DRIVERS=null:
 #     the game then plays no sound); the CPU time of every thread of the game
 #     from its tenth to its hundredth second in each, the medians, and the
-#     sound's share: their difference over the time with sound.
+#     sound's share: their difference over the time with sound. Beside it,
+#     the server's CPU time over the same spans, which holds what PulseAudio
+#     does for the game's stream (its mixing into the sink, any resampling).
 #   - Latency: the probe (bench/sound_latency.cpp) starts 30 shots, one at a
 #     time, and times each from its start to its onset in the sink's monitor.
 #
@@ -28,25 +30,31 @@ cd "$repo_root"
 
 # The scripts' server (scripts/lib/common.sh), and pacat playing silence into
 # it all along: an idle null sink sleeps two seconds at a time.
+server_pid=""
 start_playing_server() {
     start_sound_server
+    server_pid=$job_pid
     start_job pacat --raw --format=s16le --rate=48000 --channels=2 --latency-msec=10 /dev/zero 2>/dev/null
     sleep 2.5
 }
 
 # cpu_seconds [ENV...]: the CPU seconds (user and system, every thread of
 # the game's two processes) that the game takes in a minute and a half of
-# tests/data/linux-pilot.sfr, from its tenth second on, past its start-up.
+# tests/data/linux-pilot.sfr, from its tenth second on, past its start-up;
+# then the server's over the same span.
 cpu_seconds() {
-    local before after
+    local before after server_before server_after
     start_job env "$@" "$game" --windowed --replay tests/data/linux-pilot.sfr
     local pid=$job_pid
     sleep 10
     before=$(process_tree_ticks "$pid")
+    server_before=$(process_tree_ticks "$server_pid")
     sleep 90
     after=$(process_tree_ticks "$pid")
+    server_after=$(process_tree_ticks "$server_pid")
     stop_job "$pid"
-    awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f\n", t / hz }'
+    awk -v t="$((after - before))" -v s="$((server_after - server_before))" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.2f %.2f\n", t / hz, s / hz }'
 }
 
 # The clock ticks of CPU time of the process and its children, all their
@@ -67,17 +75,26 @@ main() {
     stop_on_signals
     start_xvfb 640x480
     start_playing_server
-    local with=() without=() _
+    local with=() without=() server_with=() server_without=() _ game_cpu server_cpu
     for _ in $(seq "$runs"); do
-        with+=("$(cpu_seconds)")
-        without+=("$(cpu_seconds ALSOFT_DRIVERS=null)")
+        read -r game_cpu server_cpu < <(cpu_seconds)
+        with+=("$game_cpu")
+        server_with+=("$server_cpu")
+        read -r game_cpu server_cpu < <(cpu_seconds ALSOFT_DRIVERS=null)
+        without+=("$game_cpu")
+        server_without+=("$server_cpu")
     done
-    local with_median without_median
+    local with_median without_median server_with_median server_without_median
     with_median=$(printf '%s\n' "${with[@]}" | median)
     without_median=$(printf '%s\n' "${without[@]}" | median)
+    server_with_median=$(printf '%s\n' "${server_with[@]}" | median)
+    server_without_median=$(printf '%s\n' "${server_without[@]}" | median)
     echo "CPU seconds in 90 s of play, with sound: ${with[*]}; without: ${without[*]}"
+    echo "the server's in the same spans, with the game's sound: ${server_with[*]}; without: ${server_without[*]}"
     awk -v w="$with_median" -v n="$without_median" \
         'BEGIN { printf "the sound takes %.1f %% of the game\047s CPU time (medians %.2f s and %.2f s)\n", 100 * (w - n) / w, w, n }'
+    awk -v w="$server_with_median" -v n="$server_without_median" -v g="$with_median" \
+        'BEGIN { printf "the server takes %.2f s more for the game\047s stream (%.1f %% of the game\047s CPU time)\n", w - n, 100 * (w - n) / g }'
     run_job "$probe"
 }
 
