@@ -86,6 +86,7 @@ if(WIN32)
   endforeach()
 
   install(TARGETS shieldfall RUNTIME DESTINATION .)
+  install(FILES ${OPENAL_DLL} DESTINATION .)
   install(FILES ${game_images} DESTINATION data)
   install(FILES ${windows_text_files} DESTINATION .)
 
