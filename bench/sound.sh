@@ -57,12 +57,17 @@ cpu_seconds() {
         'BEGIN { printf "%.2f %.2f\n", t / hz, s / hz }'
 }
 
-# The clock ticks of CPU time of the process and its children, all their
-# threads (no thread of the game has a space in its name).
+# The clock ticks of CPU time of the process and its children, each over all
+# its threads, those that have ended too (the process's own stat: a thread's
+# stat goes with it, and the game's threads come and go with the device).
 process_tree_ticks() {
-    local pid total=0
+    local pid stat fields total=0
     for pid in "$1" $(pgrep -P "$1"); do
-        total=$((total + $(cat /proc/"$pid"/task/*/stat 2>/dev/null | awk '{ s += $14 + $15 } END { print s + 0 }')))
+        stat=$(cat /proc/"$pid"/stat 2>/dev/null) || continue
+        # The fields after the name, which may hold spaces: utime and stime
+        # are the 14th and 15th of all.
+        read -r -a fields <<<"${stat##*) }"
+        total=$((total + fields[11] + fields[12]))
     done
     echo "$total"
 }
