@@ -51,11 +51,16 @@ protected:
     {
         if (!game_under_test().is_this_build()) GTEST_SKIP() << "the .deb holds the Linux game of these sources";
         ASSERT_FALSE(scratch().empty());
+        ASSERT_FALSE(deb().empty()) << "SHIELDFALL_PACKAGE_DEB names no .deb: scripts/test makes one with dpkg-buildpackage";
+        ASSERT_TRUE(std::filesystem::is_regular_file(deb())) << deb();
         if (std::filesystem::exists(root())) return;
-        const char* deb = std::getenv("SHIELDFALL_PACKAGE_DEB");
-        ASSERT_NE(deb, nullptr) << "SHIELDFALL_PACKAGE_DEB names no .deb: scripts/test makes one with dpkg-buildpackage";
-        ASSERT_TRUE(std::filesystem::is_regular_file(deb)) << deb;
-        run_tool({"dpkg", "-x", deb, root().string()});
+        run_tool({"dpkg", "-x", deb().string(), root().string()});
+    }
+
+    static std::filesystem::path deb()
+    {
+        const char* named = std::getenv("SHIELDFALL_PACKAGE_DEB");
+        return named ? std::filesystem::path(named) : std::filesystem::path();
     }
 };
 
@@ -92,11 +97,8 @@ TEST_F(InstalledPackage, HoldsTheGameItsImagesDocumentsDesktopEntryMetadataAndIc
     EXPECT_FALSE(std::filesystem::exists(root() / "usr/share/doc/shieldfall/README.md"));
 }
 
-// Started from folders without its images: it finds those the package
-// installed, beside its own executable's folder, not the source tree's nor
-// a data/ of someone else's.
 // The sound's library is a dependency found in the executable; what it
-// plays through, a recommendation.
+// plays through, a recommendation (debian/control).
 TEST_F(InstalledPackage, DependsOnOpenAlAndRecommendsWhatItPlaysThrough)
 {
     const std::string depends = run_tool({"dpkg-deb", "-f", deb().string(), "Depends"}).out;
@@ -106,6 +108,9 @@ TEST_F(InstalledPackage, DependsOnOpenAlAndRecommendsWhatItPlaysThrough)
     EXPECT_NE(recommends.find("libasound2"), std::string::npos) << recommends;
 }
 
+// Started from folders without its images: it finds those the package
+// installed, beside its own executable's folder, not the source tree's nor
+// a data/ of someone else's.
 TEST_F(InstalledPackage, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
 {
     expect_it_runs_from_folders_without_its_data(scratch() / "elsewhere", native_game(root() / installed_game));
