@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "audio/audio_device.h"
-#include "audio/sound_synth.h"
 
 namespace {
 
@@ -20,9 +19,8 @@ constexpr ALCint mix_periods_per_second = 100;
 
 const ALCint* context_attributes()
 {
-    // Mixed at the buffers' own rate, so that no voice is resampled.
-    static const ALCint attributes[] = {ALC_FREQUENCY, sound_rate, ALC_REFRESH, mix_periods_per_second,
-                                        ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+    static const ALCint attributes[] = {ALC_REFRESH, mix_periods_per_second, ALC_HRTF_SOFT, ALC_FALSE,
+                                        ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
     return attributes;
 }
 
