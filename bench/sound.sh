@@ -38,23 +38,27 @@ start_playing_server() {
     sleep 2.5
 }
 
-# cpu_seconds [ENV...]: the CPU seconds (user and system, every thread of
-# the game's two processes) that the game takes in a minute and a half of
-# tests/data/linux-pilot.sfr, from its tenth second on, past its start-up;
-# then the server's over the same span.
+# cpu_seconds [ENV...]: sets game_cpu to the CPU seconds (user and system,
+# every thread of the game's two processes) that the game takes in a minute
+# and a half of tests/data/linux-pilot.sfr, from its tenth second on, past its
+# start-up, and server_cpu to the server's over the same span. It runs in the
+# script's own shell and waits as jobs do, so that a signal stops it, and the
+# game with it, at once.
+game_cpu=""
+server_cpu=""
 cpu_seconds() {
     local before after server_before server_after
     start_job env "$@" "$game" --windowed --replay tests/data/linux-pilot.sfr
     local pid=$job_pid
-    sleep 10
+    run_job sleep 10
     before=$(process_tree_ticks "$pid")
     server_before=$(process_tree_ticks "$server_pid")
-    sleep 90
+    run_job sleep 90
     after=$(process_tree_ticks "$pid")
     server_after=$(process_tree_ticks "$server_pid")
     stop_job "$pid"
-    awk -v t="$((after - before))" -v s="$((server_after - server_before))" -v hz="$(getconf CLK_TCK)" \
-        'BEGIN { printf "%.2f %.2f\n", t / hz, s / hz }'
+    read -r game_cpu server_cpu < <(awk -v t="$((after - before))" -v s="$((server_after - server_before))" \
+        -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f %.2f\n", t / hz, s / hz }')
 }
 
 # The clock ticks of CPU time of the process and its children, each over all
@@ -80,12 +84,12 @@ main() {
     stop_on_signals
     start_xvfb 640x480
     start_playing_server
-    local with=() without=() server_with=() server_without=() _ game_cpu server_cpu
+    local with=() without=() server_with=() server_without=() _
     for _ in $(seq "$runs"); do
-        read -r game_cpu server_cpu < <(cpu_seconds)
+        cpu_seconds
         with+=("$game_cpu")
         server_with+=("$server_cpu")
-        read -r game_cpu server_cpu < <(cpu_seconds ALSOFT_DRIVERS=null)
+        cpu_seconds ALSOFT_DRIVERS=null
         without+=("$game_cpu")
         server_without+=("$server_cpu")
     done

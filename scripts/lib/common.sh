@@ -4,14 +4,17 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
-# What the game's build needs, and no more: the packages of README's "From
+# What the game's build needs, and no more, and what its sound plays through:
+# the packages of README's "From
 # the sources" (a test holds the two lists equal). libx11-dev and
 # libxrandr-dev: Xlib, and the headers GLFW's native X11 access includes;
 # RandR, which the crash watcher calls to put the screen back. Mesa's drivers
-# come with libglfw3-dev's libgl1. libopenal-dev: OpenAL Soft, the sound.
+# come with libglfw3-dev's libgl1. libopenal-dev: OpenAL Soft, the sound,
+# which reaches PulseAudio or ALSA through libpulse0 or libasound2: libopenal1
+# only recommends them, and these installs take no recommendations.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libx11-dev libxrandr-dev libstb-dev zlib1g-dev
-                         libxxhash-dev libopenal-dev)
+                         libxxhash-dev libopenal-dev libpulse0 libasound2)
 # The test builds', the benchmarks' and the trigonometry sweep's: GoogleTest,
 # Google Benchmark, and MPFR for the reference trigonometry.
 # shellcheck disable=SC2034
