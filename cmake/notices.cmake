@@ -1,15 +1,15 @@
 # The third-party notices: what each build carries of others' code, and its THIRD-PARTY-NOTICES.txt.
 #
 # Written for the desktop's packages by cmake/packaging.cmake and for the
-# page's site by cmake/web.cmake.
+# page's site by cmake/web.cmake; the Linux game's are in debian/copyright
+# too (cmake/debian_files.cmake).
 
 # The third-party code each build carries, one file each in
-# packaging/notices/: fields (Name, Copyright, License, Comment, and Files
-# for Debian's copyright file), a blank line, then the licence text. The
-# Linux game takes GLFW, zlib, OpenAL Soft and the C and C++ libraries from
-# the system's shared libraries; the Windows executable carries them (OpenAL
-# Soft as the DLL beside it), and the page emscripten's runtime and system
-# libraries, its OpenAL among them.
+# packaging/notices/: fields (Name, Copyright, License, Comment), a blank
+# line, then the licence text. The Linux game takes GLFW, zlib, OpenAL Soft
+# and the C and C++ libraries from the system's shared libraries; the Windows
+# executable carries them (OpenAL Soft as the DLL beside it), and the page
+# emscripten's runtime and system libraries, its OpenAL among them.
 set(linux_notices xxhash stb_image)
 set(windows_notices xxhash stb_image glfw zlib openal-soft winpthreads mingw-w64 gcc-runtime)
 set(web_notices xxhash stb_image zlib emscripten musl llvm-runtimes)

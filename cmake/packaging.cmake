@@ -3,15 +3,15 @@
 # Linux: the GNUInstallDirs layout (the game in bin/, its images in
 # share/shieldfall/data/, the user's README, copyright and changelog in
 # share/doc/shieldfall/, a desktop entry, the icon in six sizes, AppStream
-# metadata and a manual page); CPack makes a .deb and a .tar.gz of it
-# (scripts/package), the tarball with a README, the licence and the
-# third-party notices at its top.
+# metadata and a manual page), which debian/rules installs into the .deb;
+# CPack makes the .tar.gz of it (scripts/package), with a README, the licence
+# and the third-party notices at its top.
 # Windows: the folder of the zip, shieldfall.exe (with its icon, version
 # information and manifest) with data/, README.txt, LICENSE.txt and
 # THIRD-PARTY-NOTICES.txt beside it, in Windows line ends; CPack makes the zip.
 #
 # Every package is reproducible: its time stamps are SOURCE_DATE_EPOCH (the
-# last commit's time unless the environment says otherwise) and its
+# changelog's date unless the environment says otherwise) and its
 # archives are sorted by name (cmake/sorted_archives.cmake); what only one
 # kind of package holds is added by cmake/package_extras.cmake.
 
@@ -19,22 +19,12 @@ set(game_images debug.png background.png ships.png bullets.png font-8x8.png)
 list(TRANSFORM game_images PREPEND ${CMAKE_SOURCE_DIR}/data/)
 
 set(CPACK_PACKAGE_VENDOR "shieldfall developers")
-set(CPACK_PACKAGE_CONTACT "shieldfall developers <developers@shieldfall.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small real-time 2D space shooter")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE licence_copyright REGEX "^Copyright" LIMIT_COUNT 1)
 
 include(cmake/notices.cmake)
-
-# A licence text as a field of Debian's copyright file: each line indented
-# by a space, each empty line a lone dot.
-function(as_copyright_field out text)
-  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
-  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
-  string(REGEX REPLACE "\n" "\n " text "${text}")
-  set(${out} " ${text}" PARENT_SCOPE)
-endfunction()
 
 function(xml_text out text)
   string(REPLACE "&" "&amp;" text "${text}")
@@ -44,22 +34,16 @@ function(xml_text out text)
 endfunction()
 
 # The time stamp of every file in the packages: the environment's
-# SOURCE_DATE_EPOCH when cpack runs, else the time of the last commit when
-# CMake configured the build, else (a source tree without its history) the
-# date of the changelog's newest entry.
-execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
-                OUTPUT_VARIABLE last_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE git_status ERROR_QUIET)
-if(NOT git_status EQUAL 0)
-  file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
-  string(REGEX REPLACE ".*>  " "" changelog_date "${signature}")
-  execute_process(COMMAND date -d "${changelog_date}" +%s
-                  OUTPUT_VARIABLE last_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
+# SOURCE_DATE_EPOCH when cpack runs, else the date of the changelog's newest
+# entry, as Debian's packages take it (scripts/lib/common.sh, release_time).
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog signature REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE ".*>  " "" changelog_date "${signature}")
+execute_process(COMMAND date -d "${changelog_date}" +%s
+                OUTPUT_VARIABLE release_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY CONTENT
 "# Read by cpack before each package (CPACK_PROJECT_CONFIG_FILE).
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} \"@last_commit_time@\")
+  set(ENV{SOURCE_DATE_EPOCH} \"@release_time@\")
 endif()
 ")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
@@ -124,23 +108,6 @@ else()
     SHIELDFALL_DATA_DIR_FROM_EXECUTABLE="${data_from_executable}"
     SHIELDFALL_INSTALLED_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/shieldfall/data")
 
-  # Debian's copyright file: the game's licence and a paragraph for each
-  # library built into the executable, in the machine-readable form.
-  file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence_text)
-  string(STRIP "${licence_text}" licence_text)
-  as_copyright_field(licence_text "${licence_text}")
-  set(built_in_paragraphs "")
-  foreach(notice IN LISTS linux_notices)
-    file(READ ${CMAKE_SOURCE_DIR}/packaging/notices/${notice}.txt notice_text)
-    foreach(field Files Copyright License Comment)
-      notice_field(${field} "${notice_text}" ${field})
-    endforeach()
-    notice_licence(licence "${notice_text}")
-    as_copyright_field(licence "${licence}")
-    string(APPEND built_in_paragraphs "\nFiles: ${Files}\nCopyright: ${Copyright}\n"
-                                      "License: ${License}\n${licence}\nComment: ${Comment}\n")
-  endforeach()
-  configure_file(packaging/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
   write_notices(${CMAKE_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt ${linux_notices})
 
   # AppStream's metadata, its releases taken from the changelog: each entry's
@@ -204,8 +171,9 @@ else()
                   COMMAND_ERROR_IS_FATAL ANY)")
   endif()
   install(FILES ${game_images} DESTINATION ${data_install_dir})
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.gz ${CMAKE_BINARY_DIR}/packaging/copyright
-                ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  # Debian's copyright file (cmake/debian_files.cmake makes it): the game's
+  # licence and the notices of the code built into it.
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README.gz debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_BINARY_DIR}/packaging/shieldfall.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES packaging/shieldfall.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -218,37 +186,14 @@ else()
   set(CPACK_SHIELDFALL_TARBALL_TOP ${CMAKE_SOURCE_DIR}/packaging/README ${CMAKE_SOURCE_DIR}/LICENSE
                                    ${CMAKE_BINARY_DIR}/packaging/THIRD-PARTY-NOTICES.txt)
 
-  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME shieldfall-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The libraries the executable really links, as dpkg-shlibdeps finds them.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # OpenAL Soft (libopenal1) reaches the sound through these, which it only
-  # recommends itself: so does the game, whose sound would be silent without.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0, libasound2")
-  # The source packages of the libraries built in. CPack has no field of
-  # that name: it follows the Source field, on a line of its own.
-  find_program(DPKG_QUERY dpkg-query)
-  if(DPKG_QUERY)
-    execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version}), "
-                            libstb-dev libxxhash-dev
-                    OUTPUT_VARIABLE static_built_using RESULT_VARIABLE dpkg_status)
-    string(REGEX REPLACE ", $" "" static_built_using "${static_built_using}")
-    if(dpkg_status EQUAL 0)
-      set(CPACK_DEBIAN_PACKAGE_SOURCE "shieldfall\nStatic-Built-Using: ${static_built_using}")
-    endif()
-  endif()
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"You steer a ship through a field of 24 slowly turning enemy ships and shoot
-them. Shields absorb hits and regenerate after a pause, hulls break, and
-wrecks burst into tumbling debris that fades out, over an endless four-layer
-parallax star field. Arrow keys steer, X fires, Escape quits; a gamepad works
-too.")
   set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
       OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+  if(SHIELDFALL_TESTS)
+    add_test(NAME debian_files_current COMMAND ${CMAKE_COMMAND} -DCHECK=ON -P ${CMAKE_SOURCE_DIR}/cmake/debian_files.cmake)
+  endif()
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
   if(SHIELDFALL_TESTS AND DESKTOP_FILE_VALIDATE)
     add_test(NAME desktop_entry_valid

@@ -1,8 +1,11 @@
 # Run by cpack after it has made each package (CPACK_POST_BUILD_SCRIPTS):
 # writes the .tar.gz and the .zip again with their entries sorted by name,
-# the same owner on every entry and SOURCE_DATE_EPOCH as every time, so that
-# the same files make the same bytes on any machine, whatever order its file
-# system lists them in. The .deb is left as it is: CPack writes it sorted.
+# the same owner on every entry (the zip none), the same modes whatever the
+# umask (what anyone may read, only the owner write) and SOURCE_DATE_EPOCH as
+# every time, so that the same files make the same bytes on any machine,
+# whatever order its file system lists them in (the zip by
+# cmake/reproducible_zip.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/reproducible_zip.cmake)
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.tar\\.gz$")
@@ -23,22 +26,14 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     message(FATAL_ERROR "${package} holds ${folders} entries at its top, not one folder")
   endif()
   if(format STREQUAL tar)
-    set(mtime "")
-    if(DEFINED ENV{SOURCE_DATE_EPOCH})
-      set(mtime --mtime=@$ENV{SOURCE_DATE_EPOCH})
-    endif()
-    # GNU tar, for its sorting and its owner options.
-    execute_process(COMMAND tar --sort=name ${mtime} --owner=0 --group=0 --numeric-owner --format=gnu
+    execute_process(COMMAND chmod -R u+rw,go=rX ${work} COMMAND_ERROR_IS_FATAL ANY)
+    # GNU tar, for its sorting (in bytes, whatever the locale) and its owner options.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C tar --sort=name --mtime=@$ENV{SOURCE_DATE_EPOCH}
+                            --owner=0 --group=0 --numeric-owner --format=gnu
                             "--use-compress-program=gzip -9 -n" -cf ${package} ${top}
                     WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
   else()
-    # The zip takes no owner; CMake's archive writer takes SOURCE_DATE_EPOCH
-    # for every time it records. Folders come with their files.
-    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${work} ${work}/*)
-    list(SORT files)
-    file(REMOVE ${package})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${package} --format=zip -- ${files}
-                    WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
+    write_reproducible_zip(${work} ${package} $ENV{SOURCE_DATE_EPOCH})
   endif()
   file(REMOVE_RECURSE ${work})
 endforeach()

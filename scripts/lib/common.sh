@@ -30,12 +30,13 @@ readonly test_build_packages=(libgtest-dev libbenchmark-dev libmpfr-dev)
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils
                                openbox xfwm4 icewm fluxbox wmctrl dbus-daemon
                                pulseaudio pulseaudio-utils libpulse0 libasound2)
-# The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
-# which needs file; git for the last commit's time, which the packages'
-# files carry), check the desktop entry, the AppStream metadata and the
-# manual page, and unpack the Windows zip.
+# The package tests unpack the .deb (dpkg-deb) and read the changelog's time
+# (dpkg-parsechangelog), check the desktop entry, the AppStream metadata and
+# the manual page, and unpack the Windows zip; the tarball's dependencies
+# are the executable's (readelf, objdump: binutils, with file for
+# dpkg-shlibdeps). The Debian packages' own tools are lib/debian.sh's.
 # shellcheck disable=SC2034
-readonly package_test_packages=(dpkg-dev file git desktop-file-utils appstream man-db unzip)
+readonly package_test_packages=(dpkg-dev file binutils desktop-file-utils appstream man-db unzip)
 # Taken by every apt call of these scripts, so that two of them never meet in apt.
 readonly apt_lock_file=/run/lock/shieldfall-apt.lock
 
@@ -53,6 +54,12 @@ fail() {
 # The project's version, as CMakeLists.txt gives it.
 project_version() {
     sed -n 's/^project(shieldfall VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt"
+}
+
+# The time every package's files carry: the date of the changelog's newest
+# entry, as Debian's packages take it (dpkg-buildpackage's SOURCE_DATE_EPOCH).
+release_time() {
+    dpkg-parsechangelog -l "$repo_root/packaging/changelog" -S Timestamp
 }
 
 # Parallel build and test jobs: SHIELDFALL_JOBS, or one a core.

@@ -16,13 +16,14 @@ readonly web_game_build=$web_build_dir/game
 readonly web_compilers=(emcc em++)
 # emscripten ships its system libraries prebuilt; stb_image is compiled
 # from libstb-dev's header, XXH64 from libxxhash-dev's. dpkg-dev unpacks the
-# zlib source package.
-readonly web_build_packages=(emscripten binaryen lld cmake make libstb-dev libxxhash-dev dpkg-dev)
+# zlib source package; zip writes the page's zip.
+readonly web_build_packages=(emscripten binaryen lld cmake make libstb-dev libxxhash-dev dpkg-dev zip)
 # The web suite's (scripts/test-web): puppeteer-core (tests/web/package.json)
 # drives Debian's Chromium, which draws the page's text with the fonts there
-# are. The zip is made with the last commit's time (git) and unpacked by unzip.
+# are. The zip is made with the changelog's time (dpkg-parsechangelog) and
+# unpacked by unzip.
 # shellcheck disable=SC2034 # for the scripts that source this file
-readonly web_test_packages=(nodejs chromium fonts-dejavu-core git unzip)
+readonly web_test_packages=(nodejs chromium fonts-dejavu-core dpkg-dev unzip)
 # What the page's files are: the zip of scripts/package holds these.
 readonly web_site_files=(index.html page.js page.css shieldfall.js shieldfall.wasm data icons
                          LICENSE THIRD-PARTY-NOTICES.txt)
@@ -79,18 +80,16 @@ web_zip_name() {
 }
 
 # make_web_zip ZIP: the page's files in a folder named as the zip, made as
-# reproducibly as CPack's packages (cmake/sorted_archives.cmake): sorted by
-# name, the same modes whatever the umask, and every time the environment's
-# SOURCE_DATE_EPOCH, else the last commit's. ZIP is a full path.
+# reproducibly as CPack's zip (cmake/reproducible_zip.cmake), every time the
+# environment's SOURCE_DATE_EPOCH, else the changelog's (release_time). ZIP is
+# a full path.
 make_web_zip() {
-    local zip=$1 name epoch work files
+    local zip=$1 name work
     name=$(basename "$zip" .zip)
-    epoch=${SOURCE_DATE_EPOCH:-$(git -C "$repo_root" log -1 --format=%ct)}
     work=$(mktemp -d)
     at_exit rm -rf "$work"
     mkdir "$work/$name"
     cp -r "${web_site_files[@]/#/$web_site/}" "$work/$name/"
-    chmod -R u=rwX,go=rX "$work/$name"
-    mapfile -t files < <(cd "$work" && find "$name" -type f | LC_ALL=C sort)
-    run_job env -C "$work" SOURCE_DATE_EPOCH="$epoch" cmake -E tar cf "$zip" --format=zip -- "${files[@]}"
+    run_job cmake -DFOLDER="$work" -DZIP="$zip" -DTIME="${SOURCE_DATE_EPOCH:-$(release_time)}" \
+        -P "$repo_root/cmake/reproducible_zip.cmake"
 }

@@ -3,13 +3,13 @@
 # GoogleTest from Debian's googletest package, both built as static Windows
 # libraries; OpenAL Soft from Debian's openal-soft source package, built as
 # its DLL (it is LGPL), which ships beside the game. All go into
-# build-windows/ and are reused until what they were built with changes.
+# build/windows/ and are reused until what they were built with changes.
 # shellcheck shell=bash source-path=SCRIPTDIR source-path=SCRIPTDIR/lib
 
 # shellcheck source=source_packages.sh
 source "$(dirname "${BASH_SOURCE[0]}")/source_packages.sh"
 
-readonly windows_build_dir=$repo_root/build-windows
+readonly windows_build_dir=$repo_root/build/windows
 readonly toolchain_file=$repo_root/cmake/mingw-w64-x86_64.cmake
 readonly glfw_prefix=$windows_build_dir/glfw-install
 readonly gtest_prefix=$windows_build_dir/googletest-install
@@ -19,9 +19,10 @@ readonly game_build=$windows_build_dir/game
 readonly windows_compilers=(x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix)
 readonly stb_include=/usr/include/stb
 readonly private_apt_dir=$windows_build_dir/apt
+# zip: CPack's zip written again (cmake/reproducible_zip.cmake).
 readonly windows_build_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                                  binutils-mingw-w64-x86-64 cmake ninja-build libstb-dev
-                                 googletest dpkg-dev libz-mingw-w64-dev libxxhash-dev)
+                                 googletest dpkg-dev libz-mingw-w64-dev libxxhash-dev zip)
 # What Wine needs to show a GL window (scripts/test-windows): Debian only
 # recommends these.
 # shellcheck disable=SC2034 # for the scripts that source this file

@@ -51,3 +51,15 @@ test('the web zip holds the site in a folder of its name, with the licence and t
     assert.ok(licence && licence[1].split('\n').length >= 10, `the notice for ${name} has no licence text`);
   }
 });
+
+// Made again from the same site as on another machine (another time zone,
+// locale and umask, started in another folder): the same bytes, its DOS
+// times, which are local times, written in UTC.
+test('the web zip is made again byte for byte as on another machine', (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'shieldfall-web-zip-again-'));
+  t.after(() => fs.rmSync(folder, { recursive: true }));
+  const again = path.join(folder, path.basename(setup.webZip));
+  execFileSync('bash', ['-c', 'set -euo pipefail; umask 002; source "$0/scripts/lib/web.sh"; stop_on_signals; make_web_zip "$1"',
+    setup.repo, again], { cwd: '/', env: { ...process.env, TZ: 'GMT-14', LC_ALL: 'C' } });
+  assert.ok(fs.readFileSync(again).equals(fs.readFileSync(setup.webZip)), `${again} and ${setup.webZip} differ`);
+});

@@ -1,8 +1,9 @@
-// The .deb and the tarball as a player gets them: made from this build, unpacked, run elsewhere.
+// The .deb of dpkg-buildpackage and the tarball of this build as a player gets them: unpacked, run elsewhere.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,34 +12,26 @@
 #include <vector>
 
 #include "game_harness.h"
+#include "package_making.h"
 
 namespace {
 
-const std::filesystem::path installed_game =
-    std::filesystem::path("usr") / SHIELDFALL_PACKAGE_BINDIR / "shieldfall";
-const std::filesystem::path installed_data = std::filesystem::path("usr") / SHIELDFALL_PACKAGE_DATADIR;
+// Debian's places: games in /usr/games (policy 11.11), their data in /usr/share.
+const std::filesystem::path installed_game = "usr/games/shieldfall";
+const std::filesystem::path installed_data = "usr/share/shieldfall/data";
 const std::filesystem::path installed_metainfo = "usr/share/metainfo/example.shieldfall.shieldfall.metainfo.xml";
 const std::filesystem::path installed_manual = "usr/share/man/man6/shieldfall.6.gz";
 
-// The one file of that extension that cpack made in the folder.
-std::filesystem::path made_package(const std::filesystem::path& folder, std::string_view ending)
+// The tarball of this build's CPack configuration, made in the folder on that machine.
+std::filesystem::path make_tarball(const std::filesystem::path& folder, const MakingMachine& machine)
 {
-    std::filesystem::path found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().ends_with(ending)) found = entry.path();
-    EXPECT_FALSE(found.empty()) << "cpack made no " << ending << " in " << folder;
-    return found;
+    return cpack_package(SHIELDFALL_CPACK_CONFIG, "TGZ", ".tar.gz", folder, machine);
 }
 
-// cpack with this build's configuration: the package of that generator, in a folder of its own.
-std::filesystem::path make_package(const std::string& generator, const std::filesystem::path& folder)
-{
-    run_tool({"cpack", "--config", SHIELDFALL_CPACK_CONFIG, "-G", generator, "-B", folder.string()});
-    return made_package(folder, generator == "DEB" ? ".deb" : ".tar.gz");
-}
-
-// One package for the suite: cpack with this build's configuration, then
-// dpkg -x into a scratch root, which the tests may damage one by one.
+// The .deb that dpkg-buildpackage made from these sources, named by
+// SHIELDFALL_PACKAGE_DEB (scripts/test makes it, lib/debian.sh), unpacked
+// with dpkg -x into a scratch root once for the suite, which the tests may
+// damage one by one.
 class InstalledPackage : public testing::Test {
 protected:
     static std::optional<TempFolder> scratch_folder;
@@ -53,16 +46,21 @@ protected:
     static void TearDownTestSuite() { scratch_folder.reset(); }
 
     std::filesystem::path root() const { return scratch() / "root"; }
-    std::filesystem::path deb() const { return made_package(scratch() / "packages", ".deb"); }
 
     void SetUp() override
     {
-        if (!game_under_test().is_this_build()) GTEST_SKIP() << "the .deb holds this build's own game";
+        if (!game_under_test().is_this_build()) GTEST_SKIP() << "the .deb holds the Linux game of these sources";
         ASSERT_FALSE(scratch().empty());
+        ASSERT_FALSE(deb().empty()) << "SHIELDFALL_PACKAGE_DEB names no .deb: scripts/test makes one with dpkg-buildpackage";
+        ASSERT_TRUE(std::filesystem::is_regular_file(deb())) << deb();
         if (std::filesystem::exists(root())) return;
-        std::filesystem::path package = make_package("DEB", scratch() / "packages");
-        ASSERT_FALSE(package.empty());
-        run_tool({"dpkg", "-x", package.string(), root().string()});
+        run_tool({"dpkg", "-x", deb().string(), root().string()});
+    }
+
+    static std::filesystem::path deb()
+    {
+        const char* named = std::getenv("SHIELDFALL_PACKAGE_DEB");
+        return named ? std::filesystem::path(named) : std::filesystem::path();
     }
 };
 
@@ -99,11 +97,8 @@ TEST_F(InstalledPackage, HoldsTheGameItsImagesDocumentsDesktopEntryMetadataAndIc
     EXPECT_FALSE(std::filesystem::exists(root() / "usr/share/doc/shieldfall/README.md"));
 }
 
-// Started from folders without its images: it finds those the package
-// installed, beside its own executable's folder, not the source tree's nor
-// a data/ of someone else's.
 // The sound's library is a dependency found in the executable; what it
-// plays through, a recommendation.
+// plays through, a recommendation (debian/control).
 TEST_F(InstalledPackage, DependsOnOpenAlAndRecommendsWhatItPlaysThrough)
 {
     const std::string depends = run_tool({"dpkg-deb", "-f", deb().string(), "Depends"}).out;
@@ -113,6 +108,9 @@ TEST_F(InstalledPackage, DependsOnOpenAlAndRecommendsWhatItPlaysThrough)
     EXPECT_NE(recommends.find("libasound2"), std::string::npos) << recommends;
 }
 
+// Started from folders without its images: it finds those the package
+// installed, beside its own executable's folder, not the source tree's nor
+// a data/ of someone else's.
 TEST_F(InstalledPackage, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
 {
     expect_it_runs_from_folders_without_its_data(scratch() / "elsewhere", native_game(root() / installed_game));
@@ -175,23 +173,12 @@ TEST_F(InstalledPackage, ItsManualPageIsCleanAndNamesEveryOption)
         EXPECT_NE(manual.out.find(status), std::string::npos) << "exit status" << status;
 }
 
-// Made again from the same install, at another time and into another
-// folder: the same bytes. About two seconds: cpack strips the game and asks
-// dpkg-shlibdeps again.
-TEST_F(InstalledPackage, IsMadeAgainByteForByte)
-{
-    const std::filesystem::path again = make_package("DEB", scratch() / "again");
-    ASSERT_FALSE(again.empty());
-    const std::string first = read_file(deb());
-    EXPECT_FALSE(first.empty());
-    EXPECT_TRUE(first == read_file(again)) << deb() << " and " << again << " differ";
-}
-
 // The tarball for any Linux, unpacked into a folder of its own: what it
 // holds at its top, and the game started from elsewhere.
 class UnpackedTarball : public testing::Test {
 protected:
     static std::optional<TempFolder> scratch_folder;
+    static std::filesystem::path tarball;
 
     static void SetUpTestSuite() { scratch_folder.emplace(); }
     static void TearDownTestSuite() { scratch_folder.reset(); }
@@ -212,7 +199,7 @@ protected:
         if (!game_under_test().is_this_build()) GTEST_SKIP() << "the tarball holds this build's own game";
         ASSERT_FALSE(scratch().empty());
         if (std::filesystem::exists(unpacked())) return;
-        const std::filesystem::path tarball = make_package("TGZ", scratch() / "packages");
+        tarball = make_tarball(scratch() / "packages", one_machine);
         ASSERT_FALSE(tarball.empty());
         std::filesystem::create_directory(unpacked());
         run_tool({"tar", "-xzf", tarball.string(), "-C", unpacked().string()});
@@ -220,6 +207,7 @@ protected:
 };
 
 std::optional<TempFolder> UnpackedTarball::scratch_folder;
+std::filesystem::path UnpackedTarball::tarball;
 
 TEST_F(UnpackedTarball, HoldsItsReadmeLicenceAndNoticesAtTheTopAndNeedsNoLibstb)
 {
@@ -234,6 +222,18 @@ TEST_F(UnpackedTarball, HoldsItsReadmeLicenceAndNoticesAtTheTopAndNeedsNoLibstb)
     const std::string dynamic = run_tool({"readelf", "-d", (top / SHIELDFALL_PACKAGE_BINDIR / "shieldfall").string()}).out;
     EXPECT_NE(dynamic.find("libglfw.so.3"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("libstb"), std::string::npos) << dynamic;
+}
+
+// Made again from the same build as on another machine, into another
+// folder: the same bytes, its folders' modes and its time stamps whatever the
+// umask and the time zone.
+TEST_F(UnpackedTarball, IsMadeAgainByteForByteOnAnotherMachine)
+{
+    const std::filesystem::path again = make_tarball(scratch() / "again", another_machine);
+    ASSERT_FALSE(again.empty());
+    const std::string bytes = read_file(tarball);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == read_file(again)) << tarball << " and " << again << " differ";
 }
 
 TEST_F(UnpackedTarball, StartsFromFoldersWithoutItsDataAndEndsOnEscape)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_harness.h"
+#include "package_making.h"
 
 namespace {
 
@@ -57,11 +58,14 @@ std::vector<std::string> imported_dlls(const std::string& headers)
 class WindowsZip : public testing::Test {
 protected:
     static std::optional<TempFolder> scratch_folder;
+    static std::filesystem::path zip;
 
     static void SetUpTestSuite()
     {
         if (game_under_test().is_windows_program()) scratch_folder.emplace();
     }
+
+    static std::filesystem::path config() { return game_under_test().executable.parent_path() / "CPackConfig.cmake"; }
 
     static void TearDownTestSuite() { scratch_folder.reset(); }
 
@@ -81,19 +85,15 @@ protected:
         if (!game_under_test().is_windows_program()) GTEST_SKIP() << "about the Windows build";
         ASSERT_FALSE(scratch().empty());
         if (std::filesystem::exists(unpacked())) return;
-        const std::filesystem::path config = game_under_test().executable.parent_path() / "CPackConfig.cmake";
-        ASSERT_TRUE(std::filesystem::exists(config)) << "the game under test is not in its build folder";
-        const std::filesystem::path packages = scratch() / "packages";
-        run_tool({"cpack", "--config", config.string(), "-G", "ZIP", "-B", packages.string()});
-        std::filesystem::path zip;
-        for (const auto& entry : std::filesystem::directory_iterator(packages))
-            if (entry.path().filename().string().ends_with("-windows-x86_64.zip")) zip = entry.path();
-        ASSERT_FALSE(zip.empty()) << "cpack made no zip in " << packages;
+        ASSERT_TRUE(std::filesystem::exists(config())) << "the game under test is not in its build folder";
+        zip = cpack_package(config(), "ZIP", "-windows-x86_64.zip", scratch() / "packages", one_machine);
+        ASSERT_FALSE(zip.empty());
         run_tool({"unzip", "-q", zip.string(), "-d", unpacked().string()});
     }
 };
 
 std::optional<TempFolder> WindowsZip::scratch_folder;
+std::filesystem::path WindowsZip::zip;
 
 TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlyItsSoundDllAndSystemDlls)
 {
@@ -121,6 +121,19 @@ TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlyItsSoundDllAndSystemDlls)
         const std::string sections = run_tool({"x86_64-w64-mingw32-objdump", "-h", (top / file).string()}).out;
         EXPECT_EQ(sections.find(".debug"), std::string::npos) << file << " not stripped";
     }
+}
+
+// Made again from the same build as on another machine, into another
+// folder: the same bytes, its modes whatever the umask and its DOS times,
+// which are local times, written in UTC.
+TEST_F(WindowsZip, IsMadeAgainByteForByteOnAnotherMachine)
+{
+    const std::filesystem::path again =
+        cpack_package(config(), "ZIP", "-windows-x86_64.zip", scratch() / "again", another_machine);
+    ASSERT_FALSE(again.empty());
+    const std::string bytes = read_file(zip);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == read_file(again)) << zip << " and " << again << " differ";
 }
 
 TEST_F(WindowsZip, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
