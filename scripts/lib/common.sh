@@ -4,12 +4,13 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
-# libx11-dev and libxrandr-dev: Xlib, and the headers GLFW's native X11 access
-# includes; RandR, which the crash watcher calls to put the screen back.
+# libx11-dev, libxrandr-dev and libxfixes-dev: Xlib, and the headers GLFW's
+# native X11 access includes; RandR, which puts the screen back; XFixes, which
+# tells who owns a selection (the desktop's record, the window manager's).
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
-                         libx11-dev libxrandr-dev zlib1g-dev libxxhash-dev libgtest-dev libbenchmark-dev
-                         libmpfr-dev)
+                         libx11-dev libxrandr-dev libxfixes-dev zlib1g-dev libxxhash-dev libgtest-dev
+                         libbenchmark-dev libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
 # (xrandr: x11-xserver-utils) and the window's place and properties (xwininfo,
 # xprop, and xmessage for another window: x11-utils); and the window managers players run (xfwm4

@@ -90,6 +90,11 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
             const double resumed = window_get_time();
             loop.clock.resume(resumed);
             pacer = screen_pacer(resumed);
+        } else if (window_covered()) {
+            // Nothing drawn or swapped where no one would see it: the world
+            // goes on, and the frame times wait for the next drawn frame.
+            loop.clock.advance_unseen(window_get_time(), [&] { tick(loop.world, loop.inputs); });
+            wait_out_frame(pacer, loop.clock);
         } else {
             run_frame(loop, window_get_time());
             present_frame(presenter, render, window_picture_area());

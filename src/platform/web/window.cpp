@@ -201,6 +201,12 @@ bool window_is_open()
     return layer != nullptr && layer->context != 0 && !emscripten_is_webgl_context_lost(layer->context);
 }
 
+// A page that no one sees gets no animation frames from the browser.
+bool window_covered()
+{
+    return false;
+}
+
 bool window_iconified()
 {
     EmscriptenVisibilityChangeEvent status;
