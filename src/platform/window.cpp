@@ -48,6 +48,7 @@ struct ScreenFigures {
     int framebuffer_width = 0;
     int framebuffer_height = 0;
     bool shown = false;       // mapped, not iconified
+    bool iconic = false;      // iconified, as the window manager says
     bool focused = false;     // it has the keyboard
     bool full_screen = false; // it is on the monitor
     // With no manager taking part: whether the window lies at the monitor's corner.
@@ -72,6 +73,9 @@ enum class SettleGoal { shown, full_screen };
 struct Settling {
     bool active = false;
     SettleGoal goal = SettleGoal::shown;
+    // A window that a manager iconified is shown only when it has to be
+    // (on opening): else its user iconified it, and iconified it stays.
+    bool shows_iconified = false;
     double deadline = 0.0;
     double last_request = 0.0;
     double last_full_screen_request = 0.0;
@@ -214,8 +218,8 @@ ScreenFigures read_figures(GLFWwindow* window, GLFWmonitor* monitor)
         now.mode_height = mode->height;
     }
     glfwGetFramebufferSize(window, &now.framebuffer_width, &now.framebuffer_height);
-    now.shown = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE &&
-                glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
+    now.iconic = glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_TRUE;
+    now.shown = glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE && !now.iconic;
     now.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
     now.full_screen = glfwGetWindowMonitor(window) != nullptr;
     if (now.full_screen) now.answer = full_screen_answer(window);
@@ -308,7 +312,7 @@ void step_settling(WindowLayer& state)
     }
     if (time - settling.last_request >= request_interval && !(now.shown && now.focused)) {
         if (now.shown) ask_manager_for_focus(window);
-        else ask_manager_to_show(window);
+        else if (settling.shows_iconified || !now.iconic || !manager_present()) ask_manager_to_show(window);
         settling.last_request = time;
     }
     if (settling.goal == SettleGoal::full_screen && now.full_screen && now.shown &&
@@ -322,6 +326,7 @@ void step_settling(WindowLayer& state)
 void settle_now(WindowLayer& state, SettleGoal goal)
 {
     start_settling(state, goal);
+    state.settling.shows_iconified = true;
     step_settling(state);
     while (state.settling.active) {
         glfwWaitEventsTimeout(settle_poll_seconds);
@@ -506,7 +511,9 @@ void follow_events(WindowLayer& state)
     if (terminal_stop_signal() != 0) stop_for_terminal_with_screen_back(state, monitor);
     if (read_desktop_news().manager_changed) follow_manager(state, monitor);
     if (state.just_iconified) {
+        // Whoever iconified it (its user, say), the settling does not undo it.
         state.just_iconified = false;
+        state.settling.active = false;
         put_back_desktop_screen();
     }
     if (state.restored) {
@@ -626,6 +633,8 @@ bool window_open(const WindowDesc& desc)
         // keys would go to whatever lies under the pointer, which need not be this.
         ask_manager_for_focus(window);
     }
+    // Iconified while it opened (by a manager that starts windows so), it has been shown since.
+    state.just_iconified = false;
     glfwMakeContextCurrent(window);
     // Again, for a window library that leaves Xlib's own in force after
     // making the window and its context.

@@ -185,13 +185,21 @@ Screenshot wait_for_picture(ChildProcess& game, std::string_view name)
 }
 
 // A viewable window of the size asked at the screen's top-left corner, which
-// the window manager has made full screen. Without one, GLFW's full-screen
-// window bypasses the window manager: nothing marks it.
+// the window manager has made full screen, once the window has settled (the
+// game draws meanwhile). Without one, GLFW's full-screen window bypasses the
+// window manager: nothing marks it.
 void expect_full_screen_window(const Desktop& desktop, int width, int height)
 {
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    auto as_asked = [&](const ViewableWindow& window) {
+        return window.found && window.x == 0 && window.y == 0 && window.width == width && window.height == height;
+    };
     ViewableWindow window = viewable_window(window_name);
-    EXPECT_TRUE(window.found && window.x == 0 && window.y == 0 && window.width == width && window.height == height)
-        << "expected " << width << "x" << height << "+0+0, found " << window.describe();
+    while (!as_asked(window) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = viewable_window(window_name);
+    }
+    EXPECT_TRUE(as_asked(window)) << "expected " << width << "x" << height << "+0+0, found " << window.describe();
     EXPECT_TRUE(desktop.command.empty() || window.full_screen_state) << "not marked full screen";
 }
 
