@@ -18,7 +18,7 @@ readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-me
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils
                                openbox xfwm4 icewm fluxbox i3-wm xmonad bspwm herbstluftwm awesome
-                               wmctrl dbus-daemon)
+                               kwin-x11 mutter wmctrl dbus-daemon)
 # The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
 # which needs file; git for the last commit's time, which the packages'
 # files carry), check the desktop entry, the AppStream metadata and the
