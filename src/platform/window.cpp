@@ -477,7 +477,8 @@ void follow_focus(WindowLayer& state, GLFWmonitor* monitor)
 void stop_for_terminal_with_screen_back(WindowLayer& state, GLFWmonitor* monitor)
 {
     if (monitor != nullptr) {
-        glfwHideWindow(state.window);
+        // The window library hides no full-screen window.
+        withdraw_window(state.window);
         put_back_desktop_screen();
     }
     stop_for_terminal();

@@ -45,3 +45,6 @@ bool cover_area_alone(GLFWwindow* window, int x, int y, int width, int height);
 // (_NET_WM_ACTION_MINIMIZE among the window's _NET_WM_ALLOWED_ACTIONS).
 bool manager_restores_iconified(GLFWwindow* window);
 void iconify_window(GLFWwindow* window);
+// Takes the window off the screen (withdrawn, as ICCCM says), full screen
+// or not, until ask_manager_to_show; done when this returns.
+void withdraw_window(GLFWwindow* window);

@@ -93,15 +93,20 @@ pid_t marked_process(const std::string& entry, const std::string& file_name);
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
 void expect_clean_exit(const ProcessOutcome& outcome);
 
-// The process that plays the game started as `game`: this build's game on X
-// plays in the one child of its crash watcher (platform/crash_watcher.h),
-// the process started; any other game in the process started.
-pid_t playing_process(ChildProcess& game, const GameCommand& command = game_under_test());
+// The crash watcher of this build's game started as `game` (which plays in
+// the process started): its one child (platform/crash_watcher.h); -1, and a
+// failure, when it has none.
+pid_t crash_watcher_process(ChildProcess& game);
+
+// Whether the process has ended: gone, or a zombie that waits to be reaped.
+bool process_ended(pid_t pid);
+// Waits (up to exit_timeout) until it has.
+bool wait_until_ended(pid_t pid);
 
 // For a game that is to crash: the sanitizer build's own handlers would
 // report the crash and end the game with status 1, before its watcher could
-// see what ended it. The crash is left to the watcher, as in the game that
-// players run.
+// be told what ended it. The crash is left to the game's own handler and
+// the watcher, as in the game that players run.
 EnvChange crashes_left_to_the_watcher();
 
 // A crash of a game started from now on leaves no core file in its working folder.

@@ -45,3 +45,6 @@ void iconify_window(GLFWwindow* window)
 {
     glfwIconifyWindow(window);
 }
+
+// No terminal stops a Windows program: never called there.
+void withdraw_window(GLFWwindow*) {}

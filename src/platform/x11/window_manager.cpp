@@ -195,3 +195,10 @@ void iconify_window(GLFWwindow* handle)
     XIconifyWindow(display, glfwGetX11Window(handle), DefaultScreen(display));
     XFlush(display);
 }
+
+void withdraw_window(GLFWwindow* handle)
+{
+    Display* display = glfwGetX11Display();
+    XWithdrawWindow(display, glfwGetX11Window(handle), DefaultScreen(display));
+    XSync(display, False);
+}
