@@ -246,6 +246,9 @@ constexpr double steady_seconds = 0.1;
 // manager has not answered yet is made again after this; the full screen
 // is asked for again after the longer time.
 constexpr double request_interval = 0.1;
+// A window manager that has just come may still be starting (reading its
+// settings, taking the focus for itself) for this long more.
+constexpr double manager_start_seconds = 2.0;
 constexpr double full_screen_request_interval = 0.25;
 
 void start_settling(WindowLayer& state, SettleGoal goal)
@@ -456,7 +459,8 @@ void follow_focus(WindowLayer& state, GLFWmonitor* monitor)
 {
     if (state.focus_lost) {
         state.focus_lost = false;
-        if (monitor != nullptr && !state.iconified && !state.screen_given_back &&
+        // A settling window asks for the focus until it has it.
+        if (monitor != nullptr && !state.iconified && !state.screen_given_back && !state.settling.active &&
             glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_FALSE) {
             if (manager_restores_iconified(state.window)) {
                 iconify_window(state.window);
@@ -486,6 +490,7 @@ void stop_for_terminal_with_screen_back(WindowLayer& state, GLFWmonitor* monitor
     if (manager_present()) mark_full_screen_before_mapping(state.window);
     ask_manager_to_show(state.window);
     take_screen_again(state, monitor);
+    state.settling.shows_iconified = true;
 }
 
 // A window manager came, was replaced or went: the window settles under
@@ -493,12 +498,12 @@ void stop_for_terminal_with_screen_back(WindowLayer& state, GLFWmonitor* monitor
 // that has come where it bypassed the managers.
 void follow_manager(WindowLayer& state, GLFWmonitor* monitor)
 {
-    if (monitor == nullptr) {
-        start_settling(state, SettleGoal::shown);
-        return;
-    }
-    if (manager_present()) hand_window_to_manager(state.window);
-    start_settling(state, SettleGoal::full_screen);
+    if (monitor != nullptr && manager_present()) hand_window_to_manager(state.window);
+    start_settling(state, monitor != nullptr ? SettleGoal::full_screen : SettleGoal::shown);
+    // Whatever the manager did with it while it came or went, the game's
+    // user did not iconify it; and a manager takes a while to start.
+    state.settling.shows_iconified = true;
+    state.settling.deadline += manager_start_seconds;
 }
 
 // Once the events are handled: a killed watcher is started anew, a stop

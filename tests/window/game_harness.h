@@ -133,6 +133,10 @@ struct PrivateDisplay {
 
 struct _XDisplay;
 
+// Whether a window manager runs on the display in DISPLAY: a client holds
+// the root window's redirection, as every manager does, EWMH or not.
+bool window_manager_running();
+
 // A window manager that shows no window: it takes the redirection of the
 // root window's children, as every window manager does, and says it does
 // EWMH's full screen, so that GLFW asks it for that; then it answers nothing.

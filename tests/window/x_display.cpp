@@ -72,6 +72,18 @@ int change_windows(const std::string& window_name, Change change)
 
 } // namespace
 
+bool window_manager_running()
+{
+    if (!hold_display()) return false;
+    Display* display = open_when_served(nullptr);
+    if (display == nullptr) return false;
+    XWindowAttributes root{};
+    bool redirected = XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+                      (root.all_event_masks & SubstructureRedirectMask) != 0;
+    XCloseDisplay(display);
+    return redirected;
+}
+
 // No window manager runs under Xvfb, and xdotool can only destroy a window
 // or kill its client, so the test sends the close request itself.
 int request_close(const std::string& window_name)
