@@ -38,6 +38,9 @@ struct Desktop {
     std::vector<SettingsFile> settings = {};
     bool announces = true;
     std::vector<std::string> replacing = {};
+    // It keeps a border around a full-screen window: the picture is shrunk
+    // into it, its HUD not readable as drawn.
+    bool bordered = false;
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out)
@@ -68,7 +71,7 @@ const Desktop fluxbox{"fluxbox", {"fluxbox"}, {fluxbox_init, fluxbox_overlay}};
 const Desktop i3{"i3", {"i3"}, {{".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n"}}, true,
                  {"i3", "--replace"}};
 // xmonad's default configuration does no EWMH, nor leave for a --replace.
-const Desktop xmonad{"xmonad", {"xmonad"}, {}, false};
+const Desktop xmonad{"xmonad", {"xmonad"}, {}, false, {}, true};
 const Desktop bspwm{"bspwm", {"bspwm"}, {{".config/bspwm/bspwmrc", "#!/bin/sh\nbspc monitor -d one\n", true}}};
 const Desktop herbstluftwm{"herbstluftwm", {"herbstluftwm"}, {}, true, {"herbstluftwm", "--replace"}};
 const Desktop awesome{"awesome", {"awesome"}, {}, true, {"awesome", "--replace"}};
@@ -239,10 +242,12 @@ protected:
 class SizedWindow : public SwitchingDesktop {};
 
 // The game's picture at the screen's top-left corner, where the screen
-// shows it: the HUD readable there. Fails the test (and returns an empty
-// picture) when the game ends or time runs out.
-Screenshot wait_for_picture(ChildProcess& game, std::string_view name)
+// shows it: the HUD readable there (or, in a manager's border, the picture
+// drawn). Fails the test (and returns an empty picture) when the game ends
+// or time runs out.
+Screenshot wait_for_picture(ChildProcess& game, std::string_view name, const Desktop& desktop)
 {
+    if (desktop.bordered) return wait_for_first_frame(game, name);
     auto deadline = std::chrono::steady_clock::now() + start_timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!game.running()) {
@@ -308,7 +313,7 @@ TEST_P(SwitchingDesktop, TheFullScreenSwitchesAndHasTheKeysAndEscapeGivesTheScre
 {
     std::string file = recording_path(".sfr");
     ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
-    wait_for_picture(game, "picture");
+    wait_for_picture(game, "picture", GetParam());
     EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
     expect_full_screen_window(GetParam(), 640, 480);
     {
@@ -343,7 +348,7 @@ void expect_given_back_then_switched_again(const Desktop& desktop, ChildProcess&
         << name << (iconified ? ", the window is still viewable" : ", the window is gone");
     run_tool({"wmctrl", "-F", "-a", window_name});
     EXPECT_TRUE(wait_for_mode(own_mode)) << "back from " << name << ", the game did not switch the screen again";
-    wait_for_picture(game, std::string(name) + "-back");
+    wait_for_picture(game, std::string(name) + "-back", desktop);
     expect_full_screen_window(desktop, 640, 480);
     EXPECT_EQ(focused_window_name(), window_name);
 }
@@ -351,7 +356,7 @@ void expect_given_back_then_switched_again(const Desktop& desktop, ChildProcess&
 TEST_P(ManagedSwitchingDesktop, MinimisedOrLeftForAnotherWindowItGivesTheScreenBackClosedItEnds)
 {
     ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture");
+    wait_for_picture(game, "picture", GetParam());
     ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
     expect_full_screen_window(GetParam(), 640, 480);
     const bool iconifies = manager_restores_iconified();
@@ -369,7 +374,7 @@ TEST_P(ManagedSwitchingDesktop, MinimisedOrLeftForAnotherWindowItGivesTheScreenB
                                        .err_path = artifact_path(".xmessage.stderr")});
     // As a pager asks for it: fluxbox takes no application's request to
     // move the focus away from a full-screen window.
-    run_tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + other + "$", "windowactivate"});
+    run_tool({"xdotool", "search", "--sync", "--name", "^" + other + "$", "windowactivate"});
     expect_given_back_then_switched_again(GetParam(), game, "left for another window", iconifies);
 
     run_tool({"wmctrl", "-F", "-c", window_name});
@@ -476,7 +481,7 @@ TEST_P(SizedWindow, TheWindowOpensAtTwiceThePicturesSizeAndThePictureFollowsResi
 TEST_P(SizedWindow, TheToggleKeysSwitchBetweenAWindowAndTheBorderlessFullScreen)
 {
     ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "switched");
+    wait_for_picture(game, "switched", GetParam());
     ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
 
     run_tool({"xdotool", "key", "F11"});
@@ -534,7 +539,7 @@ void expect_settled_again(const Desktop& desktop, ChildProcess& game, std::strin
 TEST_P(ChangingManager, TheGameSettlesUnderTheNewOneOrNoneAndEscapeEndsIt)
 {
     ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture");
+    wait_for_picture(game, "picture", GetParam());
     ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
     RunningManager manager(GetParam());
     ASSERT_TRUE(manager.wait_until_managing()) << GetParam().name << " did not start";
@@ -563,7 +568,7 @@ class MinimisingDesktop : public SwitchingDesktop {};
 TEST_P(MinimisingDesktop, TheGameShowsItsWindowAllTheSame)
 {
     ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture");
+    wait_for_picture(game, "picture", GetParam());
     EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
     expect_full_screen_window(GetParam(), 640, 480);
     expect_clean_exit(end_with_escape(game));
