@@ -18,4 +18,7 @@ function(add_layer name)
   foreach(below IN LISTS layer_BELOW)
     target_link_libraries(shieldfall_${name} PUBLIC shieldfall_${below})
   endforeach()
+  # The graph as these calls make it, for the layering tests (tests/CMakeLists.txt).
+  set_property(GLOBAL APPEND PROPERTY SHIELDFALL_LAYERS ${name})
+  set_property(GLOBAL PROPERTY SHIELDFALL_LAYER_BELOW_${name} ${layer_BELOW})
 endfunction()

@@ -1,4 +1,4 @@
-// Start-up and shutdown: the window, the fixed GL state, the run and its releases in order.
+// Start-up and shutdown: the window, the run and its releases in order.
 #include "app/app.h"
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "platform/gl_loader.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "render/fixed_gl_state.h"
 #include "replay/cursor.h"
 #include "replay/recording.h"
 #include "replay/writer.h"
@@ -81,31 +82,7 @@ bool init_window(const GameOptions& options)
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
     window_swap_interval(1);
-    // The frame is drawn at its own size, wherever it is shown (render/present.h).
-    gl.glViewport(0, 0, screen_width, screen_height);
     return true;
-}
-
-void set_fixed_gl_state()
-{
-    gl.glEnable(GL_BLEND);
-    gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-
-    // Screen pixels, origin top left and y down, onto the clip square.
-    constexpr GLfloat sx = 1.0f / screen_centre_x;
-    constexpr GLfloat sy = -1.0f / screen_centre_y;
-    static const GLfloat pixel_transform[16] = {sx,   0.0f, 0.0f, -1.0f,
-                                                0.0f, sy,   0.0f, 1.0f,
-                                                0.0f, 0.0f, 1.0f, 0.0f,
-                                                0.0f, 0.0f, 0.0f, 1.0f};
-    gl.glMatrixMode(GL_MODELVIEW);
-    gl.glLoadTransposeMatrixf(pixel_transform);
-    CHECK_GL_NO_ERROR();
-
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glEnable(GL_TEXTURE_2D);
-    gl.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    CHECK_GL_NO_ERROR();
 }
 
 int run_game(const GameOptions& options)

@@ -1,4 +1,4 @@
-// The program: opening the window, the fixed GL state, the run between start-up and shutdown.
+// The program: opening the window, the run between start-up and shutdown.
 #pragma once
 
 // Errors: the application is where failures are told: each is printed where
@@ -14,9 +14,6 @@
 // entry points and checks the version. On failure it has printed the failed
 // step.
 bool init_window(const GameOptions& options = {});
-
-// Blending, the pixel transform, texturing and the clear colour, set once.
-void set_fixed_gl_state();
 
 // The objects of one run, made in the order the start-up needs: the render
 // resources (which name a file that fails), then the world, set up only

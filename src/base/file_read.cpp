@@ -1,98 +1,16 @@
-// Reading a whole regular file into memory, bounded, on POSIX systems and on Windows.
+// Reading a whole regular file into memory, bounded, over the system's calls (base/os/).
 #include "base/file_read.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include "base/native_path.h"
+#include "base/os/regular_file.h"
 
 namespace {
 
-// An open descriptor and the size the file had when it was opened; or the
-// system's reason why it could not be opened (none for a file that is not
-// regular).
-struct OpenedFile {
-    int fd = -1;
-    std::int64_t size = 0;
-    std::error_code cause;
-};
-
-OpenedFile open_failed()
-{
-    return {-1, 0, {errno, std::generic_category()}};
-}
-
-#ifdef _WIN32
-// Devices such as CON or NUL open like files; the open descriptor tells.
-OpenedFile open_regular_file(const std::string& path)
-{
-    OpenedFile file{_wopen(native_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT), 0, {}};
-    if (file.fd < 0) return open_failed();
-    struct _stat64 status;
-    if (_fstat64(file.fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
-        _close(file.fd);
-        return {};
-    }
-    file.size = status.st_size;
-    return file;
-}
-
-long read_some(int fd, std::uint8_t* into, std::size_t count)
-{
-    constexpr std::size_t largest_read = 1u << 30;
-    return _read(fd, into, static_cast<unsigned>(std::min(count, largest_read)));
-}
-
-void close_file(int fd)
-{
-    _close(fd);
-}
-#else
-// Looked at before it is opened, since opening a device can act by itself,
-// and again once open, since the name may meanwhile lead somewhere else.
-// Opening a FIFO waits for a writer unless it is opened non-blocking; a
-// regular file reads the same either way, but the flag is cleared again.
-OpenedFile open_regular_file(const std::string& path)
-{
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) return open_failed();
-    if (!S_ISREG(status.st_mode)) return {};
-    OpenedFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0, {}};
-    if (file.fd < 0) return open_failed();
-    int flags = fcntl(file.fd, F_GETFL);
-    if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-        fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(file.fd);
-        return {};
-    }
-    file.size = status.st_size;
-    return file;
-}
-
-long read_some(int fd, std::uint8_t* into, std::size_t count)
-{
-    return static_cast<long>(read(fd, into, count));
-}
-
-void close_file(int fd)
-{
-    close(fd);
-}
-#endif
-
 struct FileClose {
     int fd;
-    ~FileClose() { close_file(fd); }
+    ~FileClose() { close_descriptor(fd); }
 };
 
 } // namespace

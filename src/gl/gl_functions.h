@@ -13,11 +13,9 @@
 // by name once the context is current (gl_loader), so tests can install a
 // recording fake.
 
-#ifdef _WIN32
-#define GL_APIENTRY __stdcall
-#else
-#define GL_APIENTRY
-#endif
+// GL_APIENTRY, the calling convention of the system's GL: the header of
+// gl/windows/ or gl/posix/, whichever the build puts on the include path.
+#include "gl_calling_convention.h"
 
 using GLenum = unsigned int;
 using GLuint = unsigned int;

@@ -12,14 +12,6 @@
 
 namespace {
 
-// Device names open their device in every folder on Windows; elsewhere a
-// device is a file that exists, refused as such.
-#ifdef _WIN32
-constexpr bool device_names_open_devices = true;
-#else
-constexpr bool device_names_open_devices = false;
-#endif
-
 std::string seconds_of(std::uint64_t ticks)
 {
     char text[32];
@@ -35,7 +27,7 @@ bool ReplayWriter::open(const std::string& file_path, std::string& error)
     partial_path = file_path + std::string(partial_suffix);
     compacting_path = file_path + std::string(compacting_suffix);
     const std::string name = printable(path);
-    if (device_names_open_devices && is_windows_device_name(path)) {
+    if (name_opens_device(path)) {
         error = name + ": names a device on Windows, not a file";
         return false;
     }
@@ -137,7 +129,7 @@ bool ReplayWriter::replace_with_compact(std::uint32_t file_check, std::string& e
     }
     const std::vector<std::uint8_t> compact = compact_recording(written);
 
-    CreatedFile compact_file;
+    OwnedFile compact_file;
     if (std::error_code ec = create_new_file(compacting_path, compact_file)) {
         error = compacting + ": cannot be created: " + ec.message() + kept;
         return false;

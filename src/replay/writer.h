@@ -19,7 +19,7 @@
 // UTF-8; the messages name them printably (base/printable.h).
 struct ReplayWriter {
     GameEncoder encoder;
-    CreatedFile file;
+    OwnedFile file;
     std::string path;
     std::string partial_path;
     std::string compacting_path;

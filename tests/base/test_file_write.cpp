@@ -38,14 +38,14 @@ TEST_F(MadeFiles, ANewFileIsMadeOnlyWhereNothingIs)
         planted.make(path("taken"));
         const std::vector<std::string> before = listing(folder.path);
         EXPECT_TRUE(name_is_taken(path("taken")));
-        CreatedFile file;
+        OwnedFile file;
         std::error_code ec = create_new_file(path("taken"), file);
         EXPECT_EQ(ec, std::errc::file_exists) << ec.message();
         EXPECT_FALSE(file.is_open());
         EXPECT_EQ(listing(folder.path), before);
     }
     EXPECT_FALSE(name_is_taken(path("new")));
-    CreatedFile file;
+    OwnedFile file;
     ASSERT_FALSE(create_new_file(path("new"), file));
     EXPECT_TRUE(name_is_taken(path("new")));
     const std::vector<std::uint8_t> bytes = {'a', 0, 'b'};
@@ -79,7 +79,7 @@ TEST_F(MadeFiles, ARenameReplacesNothingThatIsThere)
 // its name still leads to it.
 TEST_F(MadeFiles, ARemovedFileTakesNoOtherFileWithIt)
 {
-    CreatedFile file;
+    OwnedFile file;
     ASSERT_FALSE(create_new_file(path("made"), file));
     remove_created_file(file, path("made"));
     EXPECT_FALSE(file.is_open());

@@ -15,6 +15,7 @@
 #include "platform/error_output.h"
 #include "platform/web/page.h"
 #include "platform/window.h"
+#include "render/fixed_gl_state.h"
 #include "replay/cursor.h"
 #include "replay/format.h"
 #include "replay/recording.h"
