@@ -511,7 +511,9 @@ INSTANTIATE_TEST_SUITE_P(Each, SizedWindow, stacking_desktops, desktop_name);
 // again) and is killed, leaving none: after each the game settles again,
 // full screen at the switched mode with the keys, and Escape ends it with
 // the screen given back.
-class ChangingManager : public testing::TestWithParam<Desktop> {
+// A 1920 x 1080 screen of the test's own that can switch to 640 x 480, with no manager yet.
+template <class Base>
+class OwnSwitchingScreen : public Base {
 protected:
     void SetUp() override
     {
@@ -523,6 +525,8 @@ protected:
 
     std::optional<PrivateDisplay> display;
 };
+
+class ChangingManager : public OwnSwitchingScreen<testing::TestWithParam<Desktop>> {};
 
 void expect_settled_again(const Desktop& desktop, ChildProcess& game, std::string_view after)
 {
@@ -579,14 +583,12 @@ INSTANTIATE_TEST_SUITE_P(StartingMinimised, MinimisingDesktop, testing::Values(m
 
 // A window manager that never maps the window, on a 1920 x 1080 screen
 // that can switch to 640 x 480.
-class HidingManager : public testing::Test {
+class HidingManager : public OwnSwitchingScreen<testing::Test> {
 protected:
     void SetUp() override
     {
-        if (!runs_natively()) GTEST_SKIP() << wine_reason;
-        display.emplace(1920, 1080);
-        ASSERT_TRUE(display->started());
-        add_switchable_mode();
+        OwnSwitchingScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         manager.emplace();
         ASSERT_TRUE(manager->started());
     }
@@ -600,7 +602,6 @@ protected:
         EXPECT_EQ(screen_mode(), desktop_mode);
     }
 
-    std::optional<PrivateDisplay> display;
     std::optional<HidingWindowManager> manager;
 };
 
