@@ -13,7 +13,7 @@ readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-me
                          libbenchmark-dev libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
 # (xrandr: x11-xserver-utils) and the window's place and properties (xwininfo,
-# xprop, and xmessage for another window: x11-utils); and the window managers players run (xfwm4
+# xprop: x11-utils); and the window managers players run (xfwm4
 # in a D-Bus session of its own), stacking and tiling, acted on as their users do with wmctrl.
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils

@@ -80,6 +80,10 @@ struct Settling {
     double last_request = 0.0;
     double last_full_screen_request = 0.0;
     double wanted_since = -1.0;
+    // It has had the keyboard since it began settling; a window manager
+    // that has just come may move the keyboard about as it starts.
+    bool had_focus = false;
+    bool manager_starting = false;
 };
 
 // What the plain window is when the toggle key makes one: its frame, and
@@ -299,6 +303,16 @@ void step_settling(WindowLayer& state)
     const ScreenFigures now = read_figures(window, monitor);
     state.settled = now;
     state.framebuffer = {now.framebuffer_width, now.framebuffer_height};
+    // Another window took the keyboard from it: its user chose that window,
+    // and the loss is followed as any other (follow_focus), not undone.
+    if (now.focused) {
+        settling.had_focus = true;
+    } else if (settling.had_focus && !settling.manager_starting && another_window_focused(window)) {
+        settling.active = false;
+        state.restored = false;
+        state.focus_lost = true;
+        return;
+    }
     const double time = glfwGetTime();
     bool done = time >= settling.deadline || display_error() != DisplayError::none;
     if (!is_wanted(settling.goal, now)) {
@@ -459,7 +473,7 @@ void follow_focus(WindowLayer& state, GLFWmonitor* monitor)
 {
     if (state.focus_lost) {
         state.focus_lost = false;
-        // A settling window asks for the focus until it has it.
+        // A settling window asks for the focus until it has had it (step_settling).
         if (monitor != nullptr && !state.iconified && !state.screen_given_back && !state.settling.active &&
             glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_FALSE) {
             if (manager_restores_iconified(state.window)) {
@@ -503,6 +517,7 @@ void follow_manager(WindowLayer& state, GLFWmonitor* monitor)
     // Whatever the manager did with it while it came or went, the game's
     // user did not iconify it; and a manager takes a while to start.
     state.settling.shows_iconified = true;
+    state.settling.manager_starting = true;
     state.settling.deadline += manager_start_seconds;
 }
 

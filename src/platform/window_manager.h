@@ -45,6 +45,10 @@ bool cover_area_alone(GLFWwindow* window, int x, int y, int width, int height);
 // (_NET_WM_ACTION_MINIMIZE among the window's _NET_WM_ALLOWED_ACTIONS).
 bool manager_restores_iconified(GLFWwindow* window);
 void iconify_window(GLFWwindow* window);
+// Whether another program's window has the keyboard: one that a window
+// manager manages (not the manager's own, nor none), to which its user, or
+// the program, moved it.
+bool another_window_focused(GLFWwindow* window);
 // Takes the window off the screen (withdrawn, as ICCCM says), full screen
 // or not, until ask_manager_to_show; done when this returns.
 void withdraw_window(GLFWwindow* window);

@@ -152,6 +152,23 @@ struct HidingWindowManager {
     bool started() const { return connection != nullptr; }
 };
 
+// A plain window of the test's own with that name, mapped on the display in
+// DISPLAY while it lives (taking the keyboard where a manager gives it):
+// another window for the game to lose the focus to. An X program such as
+// xmessage could not be that under every manager: i3 gives a window opened
+// beside a full-screen one a tile of no size, which xmessage's toolkit
+// passes on to the server and dies of.
+struct OtherWindow {
+    _XDisplay* connection = nullptr;
+    unsigned long window = 0;
+
+    explicit OtherWindow(const std::string& name);
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    ~OtherWindow();
+    bool started() const { return connection != nullptr; }
+};
+
 struct Rgb {
     int r, g, b;
 

@@ -41,6 +41,10 @@ struct Desktop {
     // It keeps a border around a full-screen window: the picture is shrunk
     // into it, its HUD not readable as drawn.
     bool bordered = false;
+    // Without EWMH no pager moves the focus: the manager's own keys move it
+    // to the next window, and close the focused one.
+    std::string next_window_key = {};
+    std::string close_key = {};
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out)
@@ -71,7 +75,7 @@ const Desktop fluxbox{"fluxbox", {"fluxbox"}, {fluxbox_init, fluxbox_overlay}};
 const Desktop i3{"i3", {"i3"}, {{".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n"}}, true,
                  {"i3", "--replace"}};
 // xmonad's default configuration does no EWMH, nor leave for a --replace.
-const Desktop xmonad{"xmonad", {"xmonad"}, {}, false, {}, true};
+const Desktop xmonad{"xmonad", {"xmonad"}, {}, false, {}, true, "alt+j", "alt+shift+c"};
 const Desktop bspwm{"bspwm", {"bspwm"}, {{".config/bspwm/bspwmrc", "#!/bin/sh\nbspc monitor -d one\n", true}}};
 const Desktop herbstluftwm{"herbstluftwm", {"herbstluftwm"}, {}, true, {"herbstluftwm", "--replace"}};
 const Desktop awesome{"awesome", {"awesome"}, {}, true, {"awesome", "--replace"}};
@@ -337,6 +341,44 @@ bool manager_restores_iconified()
            std::string::npos;
 }
 
+// Activates the window of that exact name as a pager asks for it (EWMH's
+// source 2), while the process runs: fluxbox takes no application's request
+// to move the focus away from a full-screen window, herbstluftwm none at all
+// (its focus stealing prevention). xdotool's search fails on a window that
+// goes while it looks (herbstluftwm's herbstclient makes one for each call
+// of its autostart): it is asked again.
+bool activate_as_pager(ChildProcess& process, const std::string& name)
+{
+    return until_tool_succeeds(process, {"xdotool", "search", "--sync", "--name", "^" + name + "$", "windowactivate"},
+                               std::chrono::milliseconds(100));
+}
+
+// The window of that exact name given the keyboard as the desktop's user
+// does: through a pager, or the manager's key, pressed until it has it.
+bool activate(const Desktop& desktop, ChildProcess& process, const std::string& name)
+{
+    if (desktop.announces) return activate_as_pager(process, name);
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (process.running() && std::chrono::steady_clock::now() < deadline) {
+        run_tool({"xdotool", "key", desktop.next_window_key});
+        for (int look = 0; look < 20; ++look) {
+            if (focused_window_name() == name) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return false;
+}
+
+// The manager's close of the game's window: its user's, through EWMH or its own key.
+void close_as_user(const Desktop& desktop, ChildProcess& game)
+{
+    if (desktop.announces) {
+        run_tool({"wmctrl", "-F", "-c", window_name});
+    } else if (activate(desktop, game, window_name)) {
+        run_tool({"xdotool", "key", desktop.close_key});
+    }
+}
+
 // Hidden, or (under a manager that could not show it again) left as it is,
 // the game gives the screen back; shown again, it switches it again, full
 // screen with the keys.
@@ -344,9 +386,13 @@ void expect_given_back_then_switched_again(const Desktop& desktop, ChildProcess&
                                            bool iconified)
 {
     EXPECT_TRUE(wait_for_mode(desktop_mode)) << name << ", the game keeps the screen switched";
-    EXPECT_EQ(viewable_window(window_name).found, !iconified)
-        << name << (iconified ? ", the window is still viewable" : ", the window is gone");
-    run_tool({"wmctrl", "-F", "-a", window_name});
+    // Iconified as ICCCM records it: mutter keeps an iconified window mapped, under a window of its own.
+    EXPECT_EQ(window_iconic(window_name), iconified)
+        << name << (iconified ? ", the window is not iconified" : ", the window is iconified");
+    if (!iconified) {
+        EXPECT_TRUE(viewable_window(window_name).found) << name << ", the window is gone";
+    }
+    EXPECT_TRUE(activate(desktop, game, window_name)) << name << ", the game not activated";
     EXPECT_TRUE(wait_for_mode(own_mode)) << "back from " << name << ", the game did not switch the screen again";
     wait_for_picture(game, std::string(name) + "-back", desktop);
     expect_full_screen_window(desktop, 640, 480);
@@ -367,17 +413,12 @@ TEST_P(ManagedSwitchingDesktop, MinimisedOrLeftForAnotherWindowItGivesTheScreenB
     }
 
     const std::string other = "another window";
-    ChildProcess other_window = spawn({.argv = {"xmessage", "-title", other, other},
-                                       .working_dir = {},
-                                       .env = {},
-                                       .out_path = artifact_path(".xmessage.stdout"),
-                                       .err_path = artifact_path(".xmessage.stderr")});
-    // As a pager asks for it: fluxbox takes no application's request to
-    // move the focus away from a full-screen window.
-    run_tool({"xdotool", "search", "--sync", "--name", "^" + other + "$", "windowactivate"});
+    OtherWindow other_window(other);
+    ASSERT_TRUE(other_window.started());
+    EXPECT_TRUE(activate(GetParam(), game, other)) << "another window not activated";
     expect_given_back_then_switched_again(GetParam(), game, "left for another window", iconifies);
 
-    run_tool({"wmctrl", "-F", "-c", window_name});
+    close_as_user(GetParam(), game);
     expect_clean_exit(game.wait(exit_timeout));
     EXPECT_EQ(screen_mode(), desktop_mode);
 }

@@ -215,3 +215,25 @@ HidingWindowManager::~HidingWindowManager()
 {
     if (connection != nullptr) XCloseDisplay(connection);
 }
+
+OtherWindow::OtherWindow(const std::string& name)
+{
+    if (!hold_display()) return;
+    connection = open_when_served(nullptr);
+    if (connection == nullptr) return;
+    window = XCreateSimpleWindow(connection, XDefaultRootWindow(connection), 0, 0, 320, 240, 0, 0,
+                                 WhitePixel(connection, XDefaultScreen(connection)));
+    XStoreName(connection, window, name.c_str());
+    // ICCCM: it takes the keyboard when the manager gives it.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(connection, window, &hints);
+    XMapWindow(connection, window);
+    XSync(connection, False);
+}
+
+OtherWindow::~OtherWindow()
+{
+    if (connection != nullptr) XCloseDisplay(connection);
+}

@@ -30,3 +30,5 @@ struct ViewableWindow {
 };
 
 ViewableWindow viewable_window(const std::string& name);
+// Whether the window of that exact name is iconified: its WM_STATE, which the window manager sets, says so.
+bool window_iconic(const std::string& name);

@@ -1,8 +1,12 @@
 // On Windows, where no window manager takes part: the window library shows, focuses and restores the window.
 #include "platform/window_manager.h"
 
+#include <windows.h>
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_WIN32
+#include <GLFW/glfw3native.h>
 
 ManagerAnswer full_screen_answer(GLFWwindow*)
 {
@@ -44,6 +48,12 @@ bool manager_restores_iconified(GLFWwindow*)
 void iconify_window(GLFWwindow* window)
 {
     glfwIconifyWindow(window);
+}
+
+bool another_window_focused(GLFWwindow* window)
+{
+    HWND foreground = GetForegroundWindow();
+    return foreground != nullptr && foreground != glfwGetWin32Window(window);
 }
 
 // No terminal stops a Windows program: never called there.

@@ -175,8 +175,11 @@ bool cover_area_alone(GLFWwindow* handle, int x, int y, int width, int height)
     int root_y = 0;
     XTranslateCoordinates(display, window, attributes.root, 0, 0, &root_x, &root_y, &child);
     bool placed = root_x == x && root_y == y && attributes.width == width && attributes.height == height &&
-                  attributes.map_state == IsViewable;
+                  attributes.border_width == 0 && attributes.map_state == IsViewable;
     if (placed) return false;
+    // A manager that framed the window before it bypassed the managers (GLFW
+    // sets that on a mapped window) may have left a border on it.
+    XSetWindowBorderWidth(display, window, 0);
     XMoveResizeWindow(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XMapRaised(display, window);
     XFlush(display);
@@ -187,6 +190,36 @@ bool manager_restores_iconified(GLFWwindow* handle)
 {
     return manager_present() && atom_list_has(glfwGetX11Display(), glfwGetX11Window(handle),
                                                "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE");
+}
+
+bool another_window_focused(GLFWwindow* handle)
+{
+    Display* display = glfwGetX11Display();
+    const Window window = glfwGetX11Window(handle);
+    const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    bool another = false;
+    // From the focus up to the root: a managed window carries WM_STATE
+    // (ICCCM); frames, a manager's own windows and the root carry none. The
+    // windows may go meanwhile.
+    pass_over_refusals(display, [&] {
+        while (focus != None && focus != PointerRoot && focus != window) {
+            int count = 0;
+            Atom* properties = XListProperties(display, focus, &count);
+            for (int i = 0; i < count; ++i) another = another || properties[i] == wm_state;
+            if (properties != nullptr) XFree(properties);
+            Window root = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned child_count = 0;
+            if (another || XQueryTree(display, focus, &root, &parent, &children, &child_count) == 0) return;
+            if (children != nullptr) XFree(children);
+            focus = parent == root ? None : parent;
+        }
+    });
+    return another;
 }
 
 void iconify_window(GLFWwindow* handle)
