@@ -51,7 +51,9 @@ struct ScreenFigures {
     bool iconic = false;      // iconified, as the window manager says
     bool focused = false;     // it has the keyboard
     bool full_screen = false; // it is on the monitor
-    // With no manager taking part: whether the window lies at the monitor's corner.
+    // Whether the full-screen window lies at the monitor's corner: a manager
+    // may place a window that it maps full screen as any other (awesome
+    // below its bar).
     bool at_monitor_corner = false;
     ManagerAnswer answer = ManagerAnswer::none;
 
@@ -201,7 +203,7 @@ bool is_wanted(SettleGoal goal, const ScreenFigures& figures)
 {
     if (goal == SettleGoal::shown) return figures.shown;
     return figures.shown && figures.focused && figures.full_screen && figures.answer != ManagerAnswer::pending &&
-           figures.framebuffer_is_mode() && (figures.answer != ManagerAnswer::none || figures.at_monitor_corner);
+           figures.framebuffer_is_mode() && figures.at_monitor_corner;
 }
 
 // The part of the framebuffer that the screen shows: all of it, but for a
@@ -227,7 +229,7 @@ ScreenFigures read_figures(GLFWwindow* window, GLFWmonitor* monitor)
     now.focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_TRUE;
     now.full_screen = glfwGetWindowMonitor(window) != nullptr;
     if (now.full_screen) now.answer = full_screen_answer(window);
-    if (now.full_screen && now.answer == ManagerAnswer::none) {
+    if (now.full_screen) {
         int monitor_x = 0, monitor_y = 0, x = 0, y = 0;
         glfwGetMonitorPos(monitor, &monitor_x, &monitor_y);
         glfwGetWindowPos(window, &x, &y);
@@ -280,7 +282,7 @@ void ask_for_full_screen(WindowLayer& state, GLFWmonitor* monitor, const ScreenF
         int x = 0, y = 0;
         glfwGetMonitorPos(monitor, &x, &y);
         cover_area_alone(window, x, y, now.mode_width, now.mode_height);
-    } else if (now.answer == ManagerAnswer::pending || !now.framebuffer_is_mode()) {
+    } else if (now.answer == ManagerAnswer::pending || !now.framebuffer_is_mode() || !now.at_monitor_corner) {
         ask_manager_for_full_screen(window);
     }
 }
@@ -291,8 +293,9 @@ void ask_for_full_screen(WindowLayer& state, GLFWmonitor* monitor, const ScreenF
 // asks for the keyboard, and a full-screen one for the full screen again
 // when the manager made it full screen at another size than the mode's
 // (it sized it to the monitor as it knew it, before the switch, and did not
-// follow it), did not make it full screen (it is back from another window
-// as a tile), or when no manager takes part and it is not where it should be.
+// follow it) or elsewhere than at the monitor's corner, did not make it full
+// screen (it is back from another window as a tile), or when no manager
+// takes part and it is not where it should be.
 void step_settling(WindowLayer& state)
 {
     Settling& settling = state.settling;
@@ -408,6 +411,36 @@ PixelSize plain_size(const WindowLayer& state)
     return {state.picture.width * factor, state.picture.height * factor};
 }
 
+// The plain window at the place and size it has in `plain`. A manager may
+// put back, after the full screen, the place and size that it remembers
+// from before (kwin: the picture's size, at the corner it had then): the
+// window is asked again, until it is there or the settling time has passed.
+// A place off by no more than the frame is the manager's way of framing it,
+// which asking again would only move on.
+void place_plain_window(WindowLayer& state)
+{
+    GLFWwindow* window = state.window;
+    const PlainWindow& plain = state.plain;
+    const double deadline = glfwGetTime() + settle_seconds;
+    double last_request = -request_interval;
+    for (;;) {
+        int x = 0, y = 0, width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
+        glfwGetWindowPos(window, &x, &y);
+        glfwGetWindowSize(window, &width, &height);
+        glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
+        const bool placed = width == plain.width && height == plain.height && std::abs(x - plain.x) <= left + right &&
+                            std::abs(y - plain.y) <= top + bottom;
+        const double time = glfwGetTime();
+        if (placed || time >= deadline || display_error() != DisplayError::none) return;
+        if (time - last_request >= request_interval) {
+            glfwSetWindowSize(window, plain.width, plain.height);
+            glfwSetWindowPos(window, plain.x, plain.y);
+            last_request = time;
+        }
+        glfwWaitEventsTimeout(settle_poll_seconds);
+    }
+}
+
 // Back to a plain window: the one there was before, or (the game started
 // full screen) one fitted to the work area at its centre, fitted again once
 // the window manager has framed it.
@@ -431,8 +464,11 @@ void leave_monitor(WindowLayer& state)
     // The mode the window library put back may be another game's.
     put_back_desktop_screen();
     settle_now(state, SettleGoal::shown);
-    if (PixelSize fitted = plain_size(state); !plain.known && fitted != PixelSize{plain.width, plain.height})
-        glfwSetWindowSize(state.window, fitted.width, fitted.height);
+    if (PixelSize fitted = plain_size(state); !plain.known && fitted != PixelSize{plain.width, plain.height}) {
+        plain.width = fitted.width;
+        plain.height = fitted.height;
+    }
+    place_plain_window(state);
 }
 
 // The toggle key's switch: a plain window goes borderless full screen,

@@ -528,6 +528,10 @@ TEST_P(SizedWindow, TheToggleKeysSwitchBetweenAWindowAndTheBorderlessFullScreen)
     run_tool({"xdotool", "key", "F11"});
     EXPECT_TRUE(wait_for_mode(desktop_mode)) << "the window keeps the screen switched";
     Box inside = wait_for_window_inside(1280, 960);
+    // At the screen's centre, as far as the manager's frame moves it.
+    constexpr int frame = 40;
+    EXPECT_LE(std::abs((inside.left + inside.right) / 2 - 1920 / 2), frame) << "at " << inside.left << "," << inside.top;
+    EXPECT_LE(std::abs((inside.top + inside.bottom) / 2 - 1080 / 2), frame) << "at " << inside.left << "," << inside.top;
     wait_for_scaled_picture(game, inside, {inside.left, inside.top, 2}, "window");
     EXPECT_FALSE(viewable_window(window_name).full_screen_state);
 
