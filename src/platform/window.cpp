@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/check.h"
@@ -199,11 +200,14 @@ void note_framebuffer_size(GLFWwindow* window, int width, int height)
     layer_of(window).framebuffer = {width, height};
 }
 
-bool is_wanted(SettleGoal goal, const ScreenFigures& figures)
+// `switched_to`: the mode that the window switched the screen to, if it did.
+bool is_wanted(SettleGoal goal, const ScreenFigures& figures, const std::optional<PixelSize>& switched_to)
 {
     if (goal == SettleGoal::shown) return figures.shown;
+    const bool mode_kept = !switched_to || (figures.mode_width == switched_to->width &&
+                                            figures.mode_height == switched_to->height);
     return figures.shown && figures.focused && figures.full_screen && figures.answer != ManagerAnswer::pending &&
-           figures.framebuffer_is_mode() && figures.at_monitor_corner;
+           figures.framebuffer_is_mode() && figures.at_monitor_corner && mode_kept;
 }
 
 // The part of the framebuffer that the screen shows: all of it, but for a
@@ -274,8 +278,10 @@ void ask_for_full_screen(WindowLayer& state, GLFWmonitor* monitor, const ScreenF
 {
     GLFWwindow* window = state.window;
     const PixelSize picture = state.picture;
-    // Another program (another game's end, say) switched the mode back.
-    if (state.mode_switched && (now.mode_width != picture.width || now.mode_height != picture.height))
+    // Another program (another game's end, a window manager that sets its
+    // own as it starts) switched the mode back: switched again while the
+    // window has the keyboard, the screen its player's.
+    if (state.mode_switched && now.focused && (now.mode_width != picture.width || now.mode_height != picture.height))
         glfwSetWindowMonitor(window, monitor, 0, 0, picture.width, picture.height,
                              state.refresh_rate > 0 ? state.refresh_rate : GLFW_DONT_CARE);
     if (now.answer == ManagerAnswer::none) {
@@ -318,7 +324,7 @@ void step_settling(WindowLayer& state)
     }
     const double time = glfwGetTime();
     bool done = time >= settling.deadline || display_error() != DisplayError::none;
-    if (!is_wanted(settling.goal, now)) {
+    if (!is_wanted(settling.goal, now, state.mode_switched ? std::optional(state.picture) : std::nullopt)) {
         settling.wanted_since = -1.0;
     } else if (settling.wanted_since < 0.0) {
         settling.wanted_since = time;

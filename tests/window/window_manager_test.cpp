@@ -601,11 +601,8 @@ TEST_P(ChangingManager, TheGameSettlesUnderTheNewOneOrNoneAndEscapeEndsIt)
     EXPECT_EQ(screen_mode(), desktop_mode);
 }
 
-// mutter, started again, sets the screen's mode back to its own, and the
-// game does not take it again yet: left out here.
-INSTANTIATE_TEST_SUITE_P(Each, ChangingManager,
-                         testing::Values(openbox, xfwm4, icewm, fluxbox, i3, xmonad, bspwm, herbstluftwm, awesome, kwin),
-                         desktop_name);
+// mutter, started again, sets the screen's mode back to its own: the game switches it again.
+INSTANTIATE_TEST_SUITE_P(Each, ChangingManager, window_managers, desktop_name);
 
 // Fluxbox's settings for an application can have its window start
 // minimised: the game's shows all the same.
