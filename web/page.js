@@ -1,8 +1,13 @@
-// The page around the game: the canvas's size, full screen, focus, and the recordings' buttons.
+// The page around the game: the canvas's pixels, the bar, full screen, recordings, refusals.
 'use strict';
+
+document.documentElement.classList.add('scripted');
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('canvas');
+const notice = document.getElementById('notice');
+const bar = document.getElementById('bar');
+const menu = document.getElementById('menu');
 const statusLine = document.getElementById('status');
 const buttons = {
   fullscreen: document.getElementById('fullscreen'),
@@ -18,6 +23,22 @@ const picture = { width: 640, height: 480 };
 const images = ['debug.png', 'background.png', 'ships.png', 'bullets.png', 'font-8x8.png'];
 // Where the recordings the page is given go in the game's memory file system.
 const loadedFolder = '/loaded';
+// A game shorter than this (in ticks, 60 a second) is let go unsaved without asking.
+const unsavedAsksAfterTicks = 5 * 60;
+
+// Why a browser cannot play, each said on the page in place of the game.
+const cannot = {
+  file: 'This page must come from a web server: opened as a file, the browser lets it fetch no part of the ' +
+    'game. In its folder, run "python3 -m http.server 8000", then open http://localhost:8000/.',
+  webgl: 'This browser, or its settings, gives the page no WebGL, which the game draws with. Turn on ' +
+    'hardware acceleration (or WebGL) in its settings, or try another browser.',
+  wasm: 'This browser, or its settings, runs no WebAssembly, which the game is made of. Allow WebAssembly ' +
+    'in its settings, or try another browser.',
+  csp: "This site's Content-Security-Policy forbids WebAssembly, which the game is made of: its script-src " +
+    "needs 'wasm-unsafe-eval'.",
+};
+const lostContext = 'The browser has not given the WebGL context back, so no game can start: save the ' +
+  'recording, then reload the page to play again.';
 
 // What the page knows of the game, also for whoever looks from outside (the
 // tests): when its first frame was drawn (performance.now(), from the start
@@ -25,30 +46,69 @@ const loadedFolder = '/loaded';
 const shieldfall = { firstFrameAt: null, started: false, running: false, opened: null };
 window.shieldfall = shieldfall;
 
+// The largest whole factor by which the picture fits a size, in device pixels.
+function wholeFactor(width, height) {
+  return Math.floor(Math.min(width / picture.width, height / picture.height));
+}
+
+// The bar shows below the picture where it costs the picture nothing, the
+// same whole factor as in the whole window (and at least 1); elsewhere it
+// folds into the menu button, and the game takes the window.
+function fold() {
+  const body = document.body;
+  body.classList.remove('folded');
+  const ratio = window.devicePixelRatio || 1;
+  const width = window.innerWidth * ratio;
+  const withBar = wholeFactor(width, (window.innerHeight - bar.offsetHeight) * ratio);
+  const folded = withBar < Math.max(1, wholeFactor(width, window.innerHeight * ratio));
+  body.classList.toggle('folded', folded);
+  if (!folded) openMenu(false);
+}
+
+function openMenu(open) {
+  document.body.classList.toggle('menu-open', open);
+  menu.setAttribute('aria-expanded', String(open));
+}
+
 // A line of the game's or the page's; the game's errors come a line at a
-// time, and the lines of one failure stay together.
+// time, and the lines of one failure stay together. An error opens a folded bar.
 function say(text, isError = false) {
   const following = isError && statusLine.classList.contains('error');
   statusLine.textContent = following ? `${statusLine.textContent}\n${text}` : text;
   statusLine.classList.toggle('error', isError);
+  fold();
+  if (isError && document.body.classList.contains('folded')) openMenu(true);
 }
 
-// The picture scaled by the largest whole factor that fits the stage, in
-// device pixels, and centred on whole device pixels, so that each of its
-// pixels is a square of the same device pixels: crisp. A stage smaller than
-// the picture shrinks it to fit, smoothly.
-function fitCanvas() {
+// The page cannot play: its sentence in place of the game, every button off.
+function cannotPlay(sentence) {
+  notice.textContent = sentence;
+  document.body.classList.add('cannot-play');
+  openMenu(false);
+  for (const button of Object.values(buttons)) button.disabled = true;
+}
+
+// The device pixels of the canvas's box, which the game makes its drawing
+// buffer (src/platform/web/window.cpp). Where the browser does not give
+// them, or gives CSS pixels for them (Chromium emulating another device
+// scale, as its developer tools do), they are the CSS size times the ratio.
+function measureCanvas(entries) {
+  const entry = entries[entries.length - 1];
   const ratio = window.devicePixelRatio || 1;
-  const room = { width: stage.clientWidth * ratio, height: stage.clientHeight * ratio };
-  const factor = Math.floor(Math.min(room.width / picture.width, room.height / picture.height));
-  const scale = factor >= 1 ? factor : Math.min(room.width / picture.width, room.height / picture.height);
-  const width = picture.width * scale;
-  const height = picture.height * scale;
-  canvas.classList.toggle('shrunk', factor < 1);
-  canvas.style.width = `${width / ratio}px`;
-  canvas.style.height = `${height / ratio}px`;
-  canvas.style.left = `${Math.floor((room.width - width) / 2) / ratio}px`;
-  canvas.style.top = `${Math.floor((room.height - height) / 2) / ratio}px`;
+  const estimate = { width: Math.round(entry.contentRect.width * ratio), height: Math.round(entry.contentRect.height * ratio) };
+  const device = entry.devicePixelContentBoxSize?.[0];
+  const given = device && { width: device.inlineSize, height: device.blockSize };
+  const plausible = given && Math.abs(given.width - estimate.width) <= 1 && Math.abs(given.height - estimate.height) <= 1;
+  Module.canvasPixels = plausible ? given : estimate;
+}
+
+function observeCanvas() {
+  const observer = new ResizeObserver(measureCanvas);
+  try {
+    observer.observe(canvas, { box: 'device-pixel-content-box' });
+  } catch {
+    observer.observe(canvas);
+  }
 }
 
 function toggleFullscreen() {
@@ -60,6 +120,11 @@ function toggleFullscreen() {
   canvas.focus();
 }
 
+// With Alt, Ctrl, Meta or Shift a key is the browser's, never the game's or the page's.
+function isPlain(event) {
+  return !event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey;
+}
+
 function isGameKey(event) {
   return ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'KeyX', 'Escape'].includes(event.code);
 }
@@ -68,7 +133,8 @@ function isGameKey(event) {
 // a click or a game key, so that a button clicked last does not keep it (and
 // a page inside another one gets the keyboard at all).
 function onKey(event) {
-  if (event.code === 'KeyF' && !event.repeat && !event.ctrlKey && !event.altKey && !event.metaKey) {
+  if (!isPlain(event) || !shieldfall.started) return;
+  if (event.code === 'KeyF' && !event.repeat) {
     toggleFullscreen();
     event.preventDefault();
   } else if (isGameKey(event) && document.activeElement !== canvas) {
@@ -99,10 +165,20 @@ function saveRecording() {
   say(`Saved ${link.download} (${bytes.length} bytes): shieldfall --verify or --replay takes it.`);
 }
 
+function newGame() {
+  canvas.focus();
+  if (!Module.ccall('page_new_game', 'boolean', [], [])) say(lostContext, true);
+}
+
 // A recording from the file picker or dropped on the page, copied into the
-// memory file system under its own name, and replayed.
+// memory file system under its own name, and replayed. A file larger than
+// any recording is refused before it is read. The time all this takes is
+// no frame of the game's.
 async function openRecording(file) {
   if (!shieldfall.started || !file) return;
+  buttons.open.value = '';
+  canvas.focus();
+  if (Module.ccall('page_refuses_size', 'boolean', ['string', 'number'], [file.name, file.size])) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const path = `${loadedFolder}/${file.name}`;
   if (!Module.FS.analyzePath(loadedFolder).exists) Module.FS.mkdir(loadedFolder);
@@ -111,9 +187,7 @@ async function openRecording(file) {
   Module.FS.writeFile(path, bytes);
   shieldfall.opened = { path, name: file.name };
   buttons.verify.disabled = false;
-  buttons.open.value = '';
-  canvas.focus();
-  Module.ccall('page_replay', null, ['string', 'string'], [path, file.name]);
+  if (!Module.ccall('page_replay', 'boolean', ['string', 'string'], [path, file.name])) say(lostContext, true);
 }
 
 // The line --verify prints; the page shows a line first, as an hour of
@@ -123,6 +197,28 @@ function verifyRecording() {
   say(`Verifying ${name}...`);
   canvas.focus();
   setTimeout(() => say(Module.ccall('page_verify', 'string', ['string', 'string'], [path, name])), 50);
+}
+
+// The browser takes the WebGL context back; it may give it back only to a
+// page that says it wants it (the default prevented), and everything made
+// in it is then made again.
+function onContextLost(event) {
+  event.preventDefault();
+  if (shieldfall.started) Module.ccall('page_context_lost', null, [], []);
+}
+
+function onContextRestored() {
+  if (!shieldfall.started) return;
+  const line = Module.ccall('page_context_restored', 'string', [], []);
+  if (line) say(line);
+}
+
+// A page reloaded or closed with a game of more than a few seconds that no
+// save holds asks first.
+function onBeforeUnload(event) {
+  if (!shieldfall.started || Module.ccall('page_unsaved_ticks', 'number', [], []) <= unsavedAsksAfterTicks) return;
+  event.preventDefault();
+  event.returnValue = '';
 }
 
 // Fetched into data/ of the memory file system before the game starts.
@@ -160,26 +256,56 @@ function onRunEnd(line) {
   say(line);
 }
 
+// The game stopped before it could run: a policy that forbids compiling
+// WebAssembly says so in its message (and in a securitypolicyviolation).
+function onAbort(what) {
+  if (/Content.Security.Policy/i.test(String(what))) cannotPlay(cannot.csp);
+  else say(`The game stopped: ${what}`, true);
+}
+
+// The game's lines also go to the console, where they stay when the page
+// has said in its own words why it cannot play.
 var Module = {
   canvas,
+  canvasPixels: null,
   preRun: [fetchImages],
   print: (text) => say(text),
-  printErr: (text) => say(text, true),
-  onAbort: (what) => say(`The game stopped: ${what}`, true),
+  printErr: (text) => {
+    console.error(text);
+    say(text, true);
+  },
+  onAbort,
   onRunStart,
   onRunEnd,
+  onNoWindow: () => cannotPlay(cannot.webgl),
 };
+
+// The game's script, once nothing stands in its way.
+function startGame() {
+  const game = document.createElement('script');
+  game.src = 'shieldfall.js';
+  game.addEventListener('error', () => say("Couldn't fetch shieldfall.js.", true));
+  document.body.append(game);
+}
 
 // A failure in the page's script or the game's stops the frames: it is shown.
 window.addEventListener('error', (event) => say(`The page failed: ${event.message}`, true));
-new ResizeObserver(fitCanvas).observe(stage);
-window.addEventListener('resize', fitCanvas);
+document.addEventListener('securitypolicyviolation', (event) => {
+  if (event.blockedURI === 'wasm-eval') cannotPlay(cannot.csp);
+});
+window.addEventListener('resize', fold);
+window.addEventListener('beforeunload', onBeforeUnload);
+canvas.addEventListener('webglcontextlost', onContextLost);
+canvas.addEventListener('webglcontextrestored', onContextRestored);
 document.addEventListener('keydown', onKey);
 stage.addEventListener('click', () => canvas.focus());
+menu.addEventListener('click', () => openMenu(!document.body.classList.contains('menu-open')));
 buttons.fullscreen.addEventListener('click', toggleFullscreen);
-buttons.newGame.addEventListener('click', () => { canvas.focus(); Module.ccall('page_new_game', null, [], []); });
+buttons.newGame.addEventListener('click', newGame);
 buttons.save.addEventListener('click', saveRecording);
 buttons.open.addEventListener('change', () => openRecording(buttons.open.files[0]));
+// A dialog closed without a file is no frame of the game's either.
+buttons.open.addEventListener('cancel', () => Module.ccall('page_resume', null, [], []));
 buttons.verify.addEventListener('click', verifyRecording);
 document.addEventListener('dragover', (event) => {
   event.preventDefault();
@@ -189,5 +315,14 @@ document.addEventListener('drop', (event) => {
   event.preventDefault();
   openRecording(event.dataTransfer.files[0]);
 });
-fitCanvas();
-canvas.focus();
+fold();
+if (location.protocol === 'file:') {
+  cannotPlay(cannot.file);
+} else if (typeof WebAssembly !== 'object') {
+  cannotPlay(cannot.wasm);
+} else {
+  buttons.fullscreen.disabled = true;
+  observeCanvas();
+  startGame();
+  canvas.focus();
+}

@@ -79,6 +79,11 @@ bool init_window(const GameOptions& options)
                           .fit_work_area = true,
                           .icon = icon.images};
     if (!window_open(desc)) return fail("Couldn't open window.\n");
+    return init_gl();
+}
+
+bool init_gl()
+{
     if (!load_gl_functions().complete()) return fail("Couldn't init OpenGL functions.\n");
     if (!gl_version_supported()) return fail("OpenGL 1.5 not supported.\n");
     window_swap_interval(1);

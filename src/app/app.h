@@ -15,6 +15,11 @@
 // step.
 bool init_window(const GameOptions& options = {});
 
+// The GL part of init_window, in the window's current context: the entry
+// points, the version, the swap interval. Also for a context made again (a
+// page's lost WebGL context given back).
+bool init_gl();
+
 // The objects of one run, made in the order the start-up needs: the render
 // resources (which name a file that fails), then the world, set up only
 // when they all loaded. They go in the order the shutdown needs, all

@@ -96,8 +96,10 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
             loop.clock.advance_unseen(window_get_time(), [&] { tick(loop.world, loop.inputs); });
             wait_out_frame(pacer, loop.clock);
         } else {
+            const PictureArea place = window_picture_area();
+            point_frame(presenter, place);
             run_frame(loop, window_get_time());
-            present_frame(presenter, render, window_picture_area());
+            present_frame(presenter, render, place);
             window_swap_buffers();
             wait_out_frame(pacer, loop.clock);
         }

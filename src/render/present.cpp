@@ -1,4 +1,4 @@
-// The frame at the framebuffer's size: the picture's texture, its framebuffer object, its quad.
+// The frame at the framebuffer's size: drawn in place, or into the picture's texture and its quad.
 #include "render/present.h"
 
 #include "sim/geometry.h"
@@ -14,9 +14,10 @@ constexpr std::int32_t power_of_two_holding(std::int32_t side)
     return power;
 }
 
-bool is_frame_size(const PictureArea& place)
+// At a factor of 1 the frame is drawn where it shows.
+bool is_in_place(const PictureArea& place)
 {
-    return place.framebuffer.width == screen_width && place.framebuffer.height == screen_height;
+    return place.width == screen_width && place.height == screen_height;
 }
 
 bool holds_frame(const PictureArea& place)
@@ -88,24 +89,35 @@ void delete_framebuffer_name(GLuint name)
     gl.glDeleteFramebuffersEXT(1, &name);
 }
 
+void point_frame(FramePresenter& presenter, const PictureArea& place)
+{
+    if (is_in_place(place)) {
+        if (presenter.target == FrameTarget::in_place && presenter.in_place_x == place.x &&
+            presenter.in_place_y == place.y)
+            return;
+        presenter.target = FrameTarget::in_place;
+        presenter.in_place_x = place.x;
+        presenter.in_place_y = place.y;
+        gl.glViewport(place.x, place.y, screen_width, screen_height);
+        return;
+    }
+    if (!presenter.picture) make_picture(presenter);
+    presenter.target = presenter.framebuffer.name != 0 ? FrameTarget::texture : FrameTarget::back_buffer_corner;
+    if (presenter.target == FrameTarget::texture)
+        gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, presenter.framebuffer.name);
+    gl.glViewport(0, 0, screen_width, screen_height);
+}
+
 void present_frame(FramePresenter& presenter, RenderState& render, const PictureArea& place)
 {
-    if (!presenter.picture) {
-        if (is_frame_size(place)) return;
-        make_picture(presenter);
-    }
-    bool drawn = false;
-    if (presenter.drawing_off_screen) {
-        gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        draw_picture(presenter, render, place);
-        drawn = true;
-    } else if (!is_frame_size(place) && holds_frame(place)) {
+    switch (presenter.target) {
+    case FrameTarget::in_place: return;
+    case FrameTarget::texture: gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0); break;
+    case FrameTarget::back_buffer_corner:
+        if (!holds_frame(place)) return;
         gl.glBindTexture(GL_TEXTURE_2D, presenter.picture->texture.handle.name);
         gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, screen_width, screen_height);
-        draw_picture(presenter, render, place);
-        drawn = true;
+        break;
     }
-    presenter.drawing_off_screen = presenter.framebuffer.name != 0 && !is_frame_size(place);
-    if (presenter.drawing_off_screen) gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, presenter.framebuffer.name);
-    if (drawn) gl.glViewport(0, 0, screen_width, screen_height);
+    draw_picture(presenter, render, place);
 }

@@ -252,8 +252,8 @@ std::string read_failure(const std::string& path, std::error_code cause)
         return "cannot open: " + cause.message();
     }
     if (cause) return "cannot be read: " + cause.message();
-    if (std::filesystem::file_size(native_path(path), ec) > max_recording_bytes)
-        return "larger than any recording (" + std::to_string(max_recording_bytes >> 20) + " MiB)";
+    if (std::string refused = refused_size(std::filesystem::file_size(native_path(path), ec)); !refused.empty())
+        return refused;
     return "cannot be read";
 }
 
@@ -301,4 +301,10 @@ std::uint32_t stored_file_check(const Recording& recording)
     std::uint64_t stored = 0;
     in.fixed(trailer_check_size, stored);
     return static_cast<std::uint32_t>(stored);
+}
+
+std::string refused_size(std::uintmax_t size)
+{
+    if (size <= max_recording_bytes) return "";
+    return "larger than any recording (" + std::to_string(max_recording_bytes >> 20) + " MiB)";
 }

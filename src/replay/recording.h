@@ -36,5 +36,9 @@ bool load_recording(const std::string& path, Recording& recording, std::string& 
 // The same checks of bytes already in recording.bytes.
 bool check_recording(Recording& recording, bool may_end_early, std::string& error);
 
+// Why a file of `size` bytes is refused unread, in a few words: larger
+// than any recording. Empty when its size is no reason.
+std::string refused_size(std::uintmax_t size);
+
 // The trailer's CRC-32 of the whole file before it, in a complete recording.
 std::uint32_t stored_file_check(const Recording& recording);

@@ -1,4 +1,4 @@
-// Tests of the presentation step: skipped at 640 x 480, the frame copied or drawn off the screen.
+// Tests of the presentation step: in place at a factor of 1, else copied or drawn off the screen.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -18,6 +18,9 @@ constexpr PictureArea own_size{0, 0, 640, 480, {640, 480}};
 constexpr PictureArea twice{320, 60, 1280, 960, {1920, 1080}};
 constexpr PictureArea once_off_centre{319, 240, 640, 480, {1279, 960}};
 constexpr PictureArea shrunk{50, 0, 400, 300, {500, 300}};
+// Shrunk in a framebuffer that could hold the frame: a room that is only
+// part of it (a full-screen window larger than the mode).
+constexpr PictureArea shrunk_in_large{0, 364, 533, 400, {800, 764}};
 constexpr const char* with_framebuffer_objects = "GL_ARB_multitexture GL_EXT_framebuffer_object GL_EXT_bgra";
 constexpr GLenum framebuffer_unsupported = 0x8CDD;
 
@@ -55,7 +58,15 @@ protected:
     RenderState render;
     std::optional<FramePresenter> presenter{std::in_place};
 
-    // The calls of one presentation.
+    // The calls that point a frame at the place.
+    Calls point(const PictureArea& place)
+    {
+        fake.clear_record();
+        point_frame(*presenter, place);
+        return placing_calls(fake);
+    }
+
+    // The calls that show the frame drawn since.
     Calls present(const PictureArea& place)
     {
         fake.clear_record();
@@ -70,6 +81,8 @@ protected:
 TEST_F(Presenting, AtTheFramesOwnSizeNothingIsMadeNorCalled)
 {
     for (int frame = 0; frame < 3; ++frame) {
+        point(own_size);
+        EXPECT_TRUE(fake.calls.empty()) << fake.calls.front();
         present(own_size);
         EXPECT_TRUE(fake.calls.empty()) << fake.calls.front();
     }
@@ -77,14 +90,34 @@ TEST_F(Presenting, AtTheFramesOwnSizeNothingIsMadeNorCalled)
     EXPECT_TRUE(fake.live_textures.empty());
 }
 
+// At a factor of 1 in a larger framebuffer the frame is drawn straight into
+// its place, the viewport there (the frame's own clear blackens the rest):
+// nothing is made, framebuffer objects or not, and the viewport is set
+// only when the place moves.
+TEST_F(Presenting, AtAFactorOfOneTheFrameIsDrawnStraightIntoItsPlace)
+{
+    fake.extensions = with_framebuffer_objects;
+    constexpr PictureArea moved{11, 7, 640, 480, {662, 494}};
+    EXPECT_EQ(point(once_off_centre), Calls{viewport_at(once_off_centre)});
+    EXPECT_EQ(present(once_off_centre), Calls{});
+    EXPECT_EQ(point(once_off_centre), Calls{});
+    EXPECT_EQ(present(once_off_centre), Calls{});
+    EXPECT_EQ(point(moved), Calls{viewport_at(moved)});
+    EXPECT_EQ(present(moved), Calls{});
+    EXPECT_EQ(point(own_size), Calls{frame_viewport});
+    EXPECT_FALSE(presenter->picture.has_value());
+    EXPECT_TRUE(fake.live_textures.empty());
+    EXPECT_TRUE(fake.live_framebuffers.empty());
+}
+
 // The texture: a power of two on each side, opaque, sampled nearest when
-// magnified (a whole factor, 1 included, gives each texel a square of
-// pixels) and linearly when minified (a place smaller than the frame). The
-// quad maps the frame's 640 x 480 texels, rows from the bottom as copied,
-// onto the frame's pixels, rows from the top, white: the texels as they are.
+// magnified (a whole factor gives each texel a square of pixels) and
+// linearly when minified (a place smaller than the frame). The quad maps
+// the frame's 640 x 480 texels, rows from the bottom as drawn, onto the
+// frame's pixels, rows from the top, white: the texels as they are.
 TEST_F(Presenting, ThePicturesTextureIsSampledNearestUpAndLinearlyDown)
 {
-    present(twice);
+    point(twice);
     ASSERT_EQ(fake.texture_uploads.size(), 1u);
     const FakeGl::TextureUpload& upload = fake.texture_uploads.front();
     EXPECT_EQ(upload.width, 1024);
@@ -111,15 +144,18 @@ TEST_F(Presenting, ThePicturesTextureIsSampledNearestUpAndLinearlyDown)
 
 // Without framebuffer objects the frame, drawn into the back buffer's
 // lower-left corner, is copied into the texture and drawn from there into
-// its place, every frame.
+// its place, every frame; at a factor of 1 it is drawn in place again.
 TEST_F(Presenting, WithoutFramebufferObjectsTheFrameIsCopiedFromTheBackBuffer)
 {
-    for (const PictureArea& place : {twice, twice, once_off_centre}) {
+    for (const PictureArea& place : {twice, twice, shrunk_in_large}) {
+        EXPECT_EQ(point(place), Calls{frame_viewport}) << place.width;
         Calls calls = present(place);
-        EXPECT_EQ(calls, (Calls{copy_frame, clear, viewport_at(place), quad, frame_viewport})) << place.width;
+        EXPECT_EQ(calls, (Calls{copy_frame, clear, viewport_at(place), quad})) << place.width;
         EXPECT_EQ(fake.calls[static_cast<std::size_t>(fake.find("glCopyTexSubImage2D")) - 1],
                   call("glBindTexture", {GL_TEXTURE_2D, presenter->picture->texture.handle.name}));
     }
+    EXPECT_EQ(point(once_off_centre), Calls{viewport_at(once_off_centre)});
+    EXPECT_EQ(present(once_off_centre), Calls{});
     EXPECT_EQ(fake.live_textures.size(), 1u);
     EXPECT_TRUE(fake.live_framebuffers.empty());
 }
@@ -128,41 +164,46 @@ TEST_F(Presenting, WithoutFramebufferObjectsTheFrameIsCopiedFromTheBackBuffer)
 // framebuffer objects the frame stays as it was drawn.
 TEST_F(Presenting, WithoutFramebufferObjectsABackBufferSmallerThanTheFrameIsLeftAlone)
 {
-    EXPECT_EQ(present(shrunk), Calls{});
-    EXPECT_EQ(present(shrunk), Calls{});
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(point(shrunk), Calls{frame_viewport});
+        EXPECT_EQ(present(shrunk), Calls{});
+    }
 }
 
-// With framebuffer objects the first frame at another size is still in the
-// back buffer and copied; from then on each frame is drawn into the
+// With framebuffer objects each frame at another factor is drawn into the
 // texture, which is drawn into its place, also where the window is smaller
-// than the frame. Back at the frame's own size, the frame drawn off the
-// screen is shown once more and the next frames go to the back buffer with
-// no call of the presenter's.
+// than the frame. At a factor of 1 the frames go straight into their place
+// again, with no call of the presenter's once there; the framebuffer object
+// made once serves the next frame at another factor.
 TEST_F(Presenting, WithFramebufferObjectsTheFrameIsDrawnIntoTheTexture)
 {
     fake.extensions = with_framebuffer_objects;
-    Calls first = present(twice);
+    Calls first = point(twice);
     ASSERT_NE(framebuffer(), 0u);
     EXPECT_EQ(fake.live_framebuffers, std::set<GLuint>{framebuffer()});
     EXPECT_EQ(*fake.calls_named("glFramebufferTexture2DEXT").front(),
               call("glFramebufferTexture2DEXT", {GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
                                                  presenter->picture->texture.handle.name, 0}));
-    EXPECT_EQ(first, (Calls{to_framebuffer(), to_screen, copy_frame, clear, viewport_at(twice), quad,
-                            to_framebuffer(), frame_viewport}));
-
-    for (const PictureArea& place : {twice, shrunk, once_off_centre})
-        EXPECT_EQ(present(place),
-                  (Calls{to_screen, clear, viewport_at(place), quad, to_framebuffer(), frame_viewport}))
-            << place.width;
+    // Made (bound to be checked, then let go), then bound for the frame.
+    EXPECT_EQ(first, (Calls{to_framebuffer(), to_screen, to_framebuffer(), frame_viewport}));
     EXPECT_EQ(fake.bound_framebuffer, framebuffer());
+    EXPECT_EQ(present(twice), (Calls{to_screen, clear, viewport_at(twice), quad}));
 
-    EXPECT_EQ(present(own_size), (Calls{to_screen, clear, frame_viewport, quad, frame_viewport}));
+    for (const PictureArea& place : {twice, shrunk}) {
+        EXPECT_EQ(point(place), (Calls{to_framebuffer(), frame_viewport})) << place.width;
+        EXPECT_EQ(present(place), (Calls{to_screen, clear, viewport_at(place), quad})) << place.width;
+    }
     EXPECT_EQ(fake.bound_framebuffer, 0u);
-    fake.clear_record();
+
+    EXPECT_EQ(point(own_size), Calls{frame_viewport});
+    EXPECT_EQ(present(own_size), Calls{});
+    point(own_size);
+    EXPECT_TRUE(fake.calls.empty()) << fake.calls.front();
     present(own_size);
     EXPECT_TRUE(fake.calls.empty()) << fake.calls.front();
 
-    EXPECT_EQ(present(twice), (Calls{copy_frame, clear, viewport_at(twice), quad, to_framebuffer(), frame_viewport}));
+    EXPECT_EQ(point(twice), (Calls{to_framebuffer(), frame_viewport}));
+    EXPECT_EQ(present(twice), (Calls{to_screen, clear, viewport_at(twice), quad}));
     EXPECT_EQ(fake.count("glGenFramebuffersEXT"), 0u);
 }
 
@@ -173,24 +214,25 @@ TEST_F(Presenting, WithoutAUsableFramebufferObjectTheFrameIsCopied)
     for (const char* extensions : {"GL_EXT_framebuffer_object_two", "GL_NV_GL_EXT_framebuffer_object", ""}) {
         fake.extensions = extensions;
         presenter.emplace();
-        present(twice);
+        point(twice);
         EXPECT_EQ(framebuffer(), 0u) << extensions;
         EXPECT_EQ(fake.count("glGenFramebuffersEXT"), 0u) << extensions;
     }
     fake.extensions = with_framebuffer_objects;
     fake.framebuffer_status = framebuffer_unsupported;
     presenter.emplace();
-    present(twice);
+    point(twice);
     EXPECT_EQ(fake.count("glGenFramebuffersEXT"), 1u);
     EXPECT_EQ(framebuffer(), 0u);
     EXPECT_TRUE(fake.live_framebuffers.empty());
-    EXPECT_EQ(present(twice), (Calls{copy_frame, clear, viewport_at(twice), quad, frame_viewport}));
+    EXPECT_EQ(present(twice), (Calls{copy_frame, clear, viewport_at(twice), quad}));
 }
 
 TEST_F(Presenting, ThePresenterDeletesWhatItMade)
 {
     fake.extensions = with_framebuffer_objects;
     std::set<GLuint> buffers_before = fake.live_buffers;
+    point(twice);
     present(twice);
     EXPECT_EQ(fake.live_textures.size(), 1u);
     EXPECT_EQ(fake.live_framebuffers.size(), 1u);

@@ -1,6 +1,6 @@
 // The page's figures against its budgets: sizes, first frame, frame rate, --verify under node.
 // Not a test: scripts/test-web prints these after the suite, and keeps them
-// in build/web/figures.txt. The budgets are README's.
+// in build/web/figures.txt. The budgets are docs/performance.md's.
 'use strict';
 
 const { execFileSync } = require('node:child_process');

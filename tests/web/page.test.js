@@ -1,4 +1,4 @@
-// The page in headless Chromium: the desktop's picture, keys, recordings, the canvas, gamepads.
+// The page in headless Chromium: keys, recordings, leaving, files, the canvas, gamepads, a lost context.
 'use strict';
 
 const { after, before, describe, test } = require('node:test');
@@ -9,87 +9,17 @@ const path = require('node:path');
 const { setTimeout: sleep } = require('node:timers/promises');
 
 const browser = require('./support/browser');
-const desktop = require('./support/desktop');
-const { Box, Mask, Picture } = require('./support/pictures');
+const { bulletLane, bulletPixels, centre, hud, hudLineStart, newlyLit } = require('./support/game_picture');
+const { Box } = require('./support/pictures');
 const { serve } = require('./support/server');
 const setup = require('./support/setup');
 
-// The desktop's pictures are taken this long after its first frame, and the
-// page's at the middle one's time after its own: whatever moves between the
-// desktop's first and last (the turning ships, widened by a margin) is
-// compared within a tolerance, the rest pixel for pixel.
-const desktopEarlyMs = 1000;
-const comparedAtMs = 2000;
-const desktopLateMs = 3000;
-const movingMargin = 8;
-// The HUD's four lines of frame statistics, whose numbers differ.
-const hud = new Box(480, 0, 640, 32);
-// The 64 x 64 pixels around the player's ship.
-const centre = new Box(288, 208, 352, 272);
-// Bullets fired along the start heading (1, 0) fly right from the centre,
-// each a streak of 13 x 3 pixels.
-const bulletLane = new Box(340, 236, 640, 245);
-const bulletPixels = 13 * 3;
 // A key is held for several frames: the page sees the keys as they are at
 // each frame.
 const holdMs = 500;
 const startTimeoutMs = 60000;
 // After a tap, time for a few frames to show what its tick did.
 const tapSettleMs = 100;
-
-// Where two pictures of the same game at about the same moment may differ:
-// the turning ships are a few frames apart, the HUD's numbers are the two
-// clocks'. The tolerances are wide enough for that and far too narrow for
-// a picture drawn another way (shifted, scaled, its colours or its blending
-// different).
-const tolerance = {
-  // The share of the moving pixels that differ by more than a quarter of a
-  // channel's range.
-  movingFarOff: 0.05,
-  // The lit pixels of the turning ships, and of the HUD, against the desktop's.
-  litRatio: 0.2,
-};
-
-function save(picture, name) {
-  fs.writeFileSync(path.join(setup.screenshots, `${name}.png`), picture.png());
-}
-
-function within(value, expected, ratio) {
-  return Math.abs(value - expected) <= ratio * expected;
-}
-
-// The desktop's game under Xvfb, three times: its pixels that stand still
-// between the first and the last are the ones compared exactly.
-async function desktopPictures() {
-  fs.mkdirSync(setup.screenshots, { recursive: true });
-  const game = desktop.startGame(setup.nativeGame, setup.repo);
-  save(await desktop.firstFrame(game, startTimeoutMs), 'desktop-first-frame');
-  const first = Date.now();
-  const pictures = {};
-  for (const [name, ms] of [['early', desktopEarlyMs], ['compared', comparedAtMs], ['late', desktopLateMs]]) {
-    await sleep(first + ms - Date.now());
-    pictures[name] = desktop.screenshot();
-  }
-  assert.equal(await desktop.endWithEscape(game, startTimeoutMs), 0, game.output);
-  for (const [name, picture] of Object.entries(pictures)) save(picture, `desktop-${name}`);
-  return pictures;
-}
-
-// Pixels lit in `after` that are black in `before`, within the box.
-function newlyLit(before, after, box) {
-  return after.count(box, (x, y) => after.lit(x, y) && !before.lit(x, y));
-}
-
-// The HUD line's first glyph's column. The lines are right-aligned on the
-// 8-pixel cells of the font, so a longer number starts further left. A
-// glyph is white; so are the middles of some stars, which have fewer pixels
-// than any letter of the HUD.
-function hudLineStart(picture, line) {
-  const white = (x, y) => picture.at(x, y).every((v) => v === 255);
-  for (let x = hud.left; x < hud.right; x += 8)
-    if (picture.count(new Box(x, line * 8, x + 8, line * 8 + 8), white) >= 10) return x;
-  return hud.right;
-}
 
 // The key down and up again within one task of the page: no frame runs
 // between, so no tick sees the key held.
@@ -99,89 +29,80 @@ function tap(page, code) {
   }, code);
 }
 
+// A reload from inside the page, the dialog it asks (if any) dismissed:
+// which dialogs it asked, and whether the page was loaded again. Dismissed,
+// the dialog cancels the navigation at once: a second after it, none came.
+async function reload(page) {
+  const asked = [];
+  let dismissed;
+  const answered = new Promise((resolve) => {
+    dismissed = resolve;
+  });
+  const handler = async (dialog) => {
+    asked.push(dialog.type());
+    await dialog.dismiss();
+    dismissed();
+  };
+  page.on('dialog', handler);
+  try {
+    const navigated = page.waitForNavigation({ timeout: 5000 }).then(() => true, () => false);
+    await page.evaluate(() => setTimeout(() => window.location.reload()));
+    const stayed = answered.then(() => sleep(1000)).then(() => false);
+    return { asked, navigated: await Promise.race([navigated, stayed]) };
+  } finally {
+    page.off('dialog', handler);
+  }
+}
+
 async function nextRunEnd(page, timeoutMs) {
   await page.waitForFunction(() => !window.shieldfall.running, { timeout: timeoutMs });
   return browser.status(page);
 }
 
-// The site served, Chromium, and the page open in it with its first frame
-// drawn, for the tests of one describe block; closed after them.
+// The site served and one Chromium for every test of the file, each
+// describe block with a tab of its own.
+const shared = {};
+before(async () => {
+  shared.server = await serve(setup.site);
+  shared.chromium = await browser.launch();
+});
+after(async () => {
+  await shared.chromium?.close();
+  shared.server?.closeAllConnections();
+  shared.server?.close();
+});
+
+// The page open in a tab of its own with its first frame drawn, for the
+// tests of one describe block; closed after them.
 function servedPage(options = {}) {
   const opened = {};
   before(async () => {
-    opened.server = await serve(setup.site);
-    opened.chromium = await browser.launch();
-    opened.page = await browser.openPage(opened.chromium, opened.server.url, options);
+    opened.chromium = shared.chromium;
+    opened.page = await browser.openPage(shared.chromium, shared.server.url, options);
     await browser.firstFrame(opened.page, startTimeoutMs);
   });
   after(async () => {
-    await opened.chromium?.close();
-    opened.server?.closeAllConnections();
-    opened.server?.close();
+    await opened.page?.close();
   });
   return opened;
 }
 
 describe('the page', () => {
-  let native;
   let saved;
-  // Before the page opens: the page's picture is taken as long after its
-  // first frame as the desktop's.
-  before(async () => {
-    native = await desktopPictures();
-  });
   const opened = servedPage();
   let page;
   before(() => {
     page = opened.page;
   });
 
-  test("shows the desktop's picture: pixel for pixel where it stands still", async () => {
-    await page.waitForFunction((ms) => performance.now() >= window.shieldfall.firstFrameAt + ms, {}, comparedAtMs);
-    const shot = await browser.picture(page);
-    save(shot, 'page-compared');
-    const moving = Mask.where(native.early, native.late, (x, y) => native.early.difference(native.late, x, y) > 0)
-      .widened(movingMargin);
-    const counts = { still: 0, stillLit: 0, stillDiffering: 0, moving: 0, movingFarOff: 0, movingLit: 0, shotMovingLit: 0 };
-    for (let y = 0; y < shot.height; ++y) {
-      for (let x = 0; x < shot.width; ++x) {
-        if (hud.contains(x, y)) continue;
-        const difference = native.compared.difference(shot, x, y);
-        if (moving.at(x, y)) {
-          counts.moving += 1;
-          counts.movingFarOff += difference > 64 ? 1 : 0;
-          counts.movingLit += native.compared.lit(x, y) ? 1 : 0;
-          counts.shotMovingLit += shot.lit(x, y) ? 1 : 0;
-        } else {
-          counts.still += 1;
-          counts.stillLit += native.compared.lit(x, y) ? 1 : 0;
-          counts.stillDiffering += difference > 0 ? 1 : 0;
-        }
-      }
-    }
-    const described = JSON.stringify(counts);
-    console.log(`against the desktop's picture: ${described}`);
-    // Too little standing still, or lit, and the comparison says little.
-    assert.ok(counts.still >= 0.8 * shot.width * shot.height && counts.stillLit >= 1000, described);
-    assert.equal(counts.stillDiffering, 0, `still pixels differ: ${described}`);
-    assert.equal(shot.count(centre, (x, y) => native.compared.difference(shot, x, y) > 0), 0, 'the player ship differs');
-    assert.ok(native.compared.litIn(centre) >= 150, "the desktop's picture has no player ship at the centre");
-    assert.ok(counts.movingFarOff <= tolerance.movingFarOff * counts.moving, `the turning ships: ${described}`);
-    assert.ok(within(counts.shotMovingLit, counts.movingLit, tolerance.litRatio), `the turning ships: ${described}`);
-    assert.ok(within(shot.litIn(hud), native.compared.litIn(hud), tolerance.litRatio),
-      `the HUD: ${shot.litIn(hud)} lit pixels, the desktop's ${native.compared.litIn(hud)}`);
-    for (let line = 0; line < 4; ++line)
-      assert.ok(hudLineStart(shot, line) < hud.right, `HUD line ${line + 1} is missing`);
-  });
-
   test('fires and turns the ship with held keys', async () => {
     const before = await browser.picture(page);
-    const whole = path.join(setup.screenshots, 'page-whole-while-firing.png');
+    const whole = setup.kept('page-whole-while-firing.png');
     const firing = await browser.pictureWhileHolding(page, 'KeyX', holdMs, whole);
-    save(firing, 'page-firing');
+    setup.keep('page-firing.png', firing.png());
     assert.ok(newlyLit(before, firing, bulletLane) >= bulletPixels, 'no bullet along the heading');
     const turning = await browser.pictureWhileHolding(page, 'ArrowLeft', holdMs);
-    save(turning, 'page-turned');
+    setup.keep('page-turned.png', turning.png());
     assert.ok(turning.count(centre, (x, y) => before.difference(turning, x, y) > 0) >= 50, 'the ship did not turn');
   });
 
@@ -195,10 +116,19 @@ describe('the page', () => {
     await other.close();
     await sleep(200);
     const shot = await browser.picture(page);
-    save(shot, 'page-after-hidden');
+    setup.keep('page-after-hidden.png', shot.png());
     // "MAX: 16.667" is 11 glyphs of 8 pixels; two seconds taken as a frame
     // would make it "MAX: 2000.000", 13.
     assert.ok(hudLineStart(shot, 3) >= hud.right - 12 * 8, 'the hidden time counts as a frame');
+  });
+
+  test('asks before a reload throws away a game of more than a few seconds that is not saved', async () => {
+    // The browser asks only a page that the player has used.
+    await page.click('#canvas');
+    // Six seconds of play (the time hidden before is none).
+    await page.waitForFunction(() => Module.ccall('page_unsaved_ticks', 'number', [], []) > 6 * 60, { timeout: 20000 });
+    assert.deepEqual(await reload(page), { asked: ['beforeunload'], navigated: false });
+    assert.equal(await page.evaluate(() => window.shieldfall.running), true);
   });
 
   test('lets go of every key when the page loses the keyboard', async () => {
@@ -218,7 +148,7 @@ describe('the page', () => {
   });
 
   test("saves the game's recording, which the desktop's game and the node build verify", async () => {
-    saved = path.join(setup.screenshots, 'page-game.sfr');
+    saved = setup.kept('page-game.sfr');
     await browser.saveRecording(page, saved);
     const native = setup.nativeVerdict(saved);
     assert.equal(native.verdict, 'equals the recorded digest');
@@ -226,7 +156,7 @@ describe('the page', () => {
       native);
     // A second save of the same game takes the first one's place in the page.
     await sleep(holdMs);
-    const later = path.join(setup.screenshots, 'page-game-later.sfr');
+    const later = setup.kept('page-game-later.sfr');
     await browser.saveRecording(page, later);
     const laterNative = setup.nativeVerdict(later);
     assert.equal(laterNative.verdict, 'equals the recorded digest');
@@ -261,7 +191,7 @@ describe('the page', () => {
   });
 
   test('names a bad recording opened as the desktop names it, and the run goes on', async () => {
-    const bad = path.join(setup.screenshots, 'flipped.sfr');
+    const bad = setup.kept('flipped.sfr');
     const bytes = fs.readFileSync(setup.committedRecordings()[0]);
     bytes[bytes.length - 30] ^= 0x04;
     fs.writeFileSync(bad, bytes);
@@ -274,6 +204,79 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => window.shieldfall.running), true);
   });
 
+  test('refuses a file larger than any recording unread; a file read owes the game no ticks for its time', async () => {
+    // A game, whose ticks the page counts (a replay runs after the tests before).
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
+    // Sparse: nothing is written but the size.
+    const files = [
+      { name: 'huge.sfr', size: 256 * 1024 * 1024 + 1, read: false },
+      { name: 'junk.sfr', size: 200 * 1000 * 1000, read: true },
+    ];
+    // Every way a page reads a file's bytes, counted.
+    await page.evaluate(() => {
+      window.fileReads = 0;
+      for (const [owner, names] of [[Blob.prototype, ['arrayBuffer', 'text', 'stream', 'slice']],
+        [FileReader.prototype, ['readAsArrayBuffer', 'readAsBinaryString', 'readAsDataURL', 'readAsText']]]) {
+        for (const name of names) {
+          const read = owner[name];
+          owner[name] = function counted(...args) {
+            window.fileReads += 1;
+            return read.apply(this, args);
+          };
+        }
+      }
+    });
+    for (const { name, size, read } of files) {
+      const file = setup.kept(name);
+      fs.rmSync(file, { force: true });
+      fs.writeFileSync(file, '');
+      fs.truncateSync(file, size);
+      const native = spawnSync(setup.nativeGame, ['--replay', file], { encoding: 'utf8' });
+      assert.equal(native.status, 1);
+      // The game's ticks at each frame while the page takes the file, read
+      // after the game's own frame (its callback asked for first).
+      await page.evaluate(() => {
+        const watch = { frames: [], on: true };
+        const frame = (now) => {
+          watch.frames.push({ ms: now, ticks: Module.ccall('page_unsaved_ticks', 'number', [], []) });
+          if (watch.on) requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+        window.watch = watch;
+      });
+      const input = await page.$('#open');
+      await input.uploadFile(file);
+      await page.waitForFunction((named) => document.getElementById('status').textContent.includes(named),
+        { timeout: startTimeoutMs }, `${name}: `);
+      assert.equal(await page.evaluate(() => window.fileReads > 0), read, `${name} read`);
+      await page.evaluate(() => {
+        window.fileReads = 0;
+      });
+      await sleep(200);
+      const frames = await page.evaluate(() => {
+        window.watch.on = false;
+        return window.watch.frames;
+      });
+      fs.rmSync(file);
+      // The line after the last file's.
+      assert.equal(`${(await browser.status(page)).split('\n').at(-1)}\n`, native.stderr.replace(file, name));
+      // The time of the longest frame beyond a usual one is no tick of the
+      // game's; a tick of slack for each reading.
+      const intervals = frames.slice(1).map((f, i) => f.ms - frames[i].ms).sort((x, y) => x - y);
+      const longest = intervals.at(-1);
+      const usual = intervals[Math.floor(intervals.length / 2)];
+      const [start, end] = [frames[0], frames.at(-1)];
+      const owed = ((end.ms - start.ms - longest + usual) * 60) / 1000;
+      const described = `${end.ticks - start.ticks} ticks in ${(end.ms - start.ms).toFixed(0)} ms, ` +
+        `the longest frame ${longest.toFixed(0)} ms, a usual one ${usual.toFixed(0)} ms`;
+      console.log(`${name}: ${described}`);
+      assert.ok(end.ticks > start.ticks, `the game stood still: ${described}`);
+      assert.ok(end.ticks - start.ticks <= owed + 2, described);
+      assert.equal(await page.evaluate(() => window.shieldfall.running), true);
+    }
+  });
+
   test('keeps taps shorter than a frame: each fires, turns or ends the game for a tick', async () => {
     await page.click('#new-game');
     await page.waitForFunction(() => window.shieldfall.running);
@@ -281,7 +284,7 @@ describe('the page', () => {
     await tap(page, 'KeyX');
     await sleep(tapSettleMs);
     const fired = await browser.picture(page);
-    save(fired, 'page-tapped-fire');
+    setup.keep('page-tapped-fire.png', fired.png());
     assert.ok(newlyLit(beforeFire, fired, bulletLane) >= bulletPixels, 'no bullet along the heading');
     // The bullet flies out of the ship's box meanwhile.
     await sleep(holdMs);
@@ -292,7 +295,7 @@ describe('the page', () => {
     assert.ok(turned.count(centre, (x, y) => beforeTurn.difference(turned, x, y) > 0) > 0, 'the ship did not turn');
     await tap(page, 'Escape');
     assert.equal(await nextRunEnd(page, startTimeoutMs), 'The game has ended: save its recording, or start a new game.');
-    const tapped = path.join(setup.screenshots, 'page-tapped-game.sfr');
+    const tapped = setup.kept('page-tapped-game.sfr');
     await browser.saveRecording(page, tapped);
     assert.equal(setup.nativeVerdict(tapped).verdict, 'equals the recorded digest');
   });
@@ -305,106 +308,35 @@ describe('the page', () => {
     const line = await nextRunEnd(page, startTimeoutMs);
     await page.keyboard.up('Escape');
     assert.equal(line, 'The game has ended: save its recording, or start a new game.');
-    const ended = path.join(setup.screenshots, 'page-ended-game.sfr');
+    const ended = setup.kept('page-ended-game.sfr');
     await browser.saveRecording(page, ended);
     const native = setup.nativeVerdict(ended);
     assert.equal(native.verdict, 'equals the recorded digest');
   });
-});
 
-// The canvas's box on the page, and the stage's, in CSS pixels.
-function layout(page) {
-  return page.evaluate(() => {
-    const box = (id) => {
-      const r = document.getElementById(id).getBoundingClientRect();
-      return { left: r.left, top: r.top, width: r.width, height: r.height };
-    };
-    return { canvas: box('canvas'), stage: box('stage'), shrunk: document.getElementById('canvas').className === 'shrunk',
-      fullscreen: document.fullscreenElement?.id ?? null };
+  test('lets a saved game go without asking, and one just begun', async () => {
+    await page.click('#canvas');
+    assert.deepEqual(await reload(page), { asked: [], navigated: true });
+    await browser.firstFrame(page, startTimeoutMs);
+    await page.click('#canvas');
+    assert.deepEqual(await reload(page), { asked: [], navigated: true });
   });
-}
-
-// Every `factor` x `factor` block of the picture's place in the screenshot
-// is one colour, and the screenshot is black around it.
-function crispAt(shot, place, factor) {
-  let blurred = 0;
-  let outside = 0;
-  for (let y = 0; y < shot.height; ++y) {
-    for (let x = 0; x < shot.width; ++x) {
-      if (!place.contains(x, y)) {
-        outside += shot.lit(x, y) ? 1 : 0;
-        continue;
-      }
-      const cornerX = x - ((x - place.left) % factor);
-      const cornerY = y - ((y - place.top) % factor);
-      blurred += shot.difference(shot, x, y, cornerX, cornerY) === 0 ? 0 : 1;
-    }
-  }
-  return { blurred, outside };
-}
+});
 
 describe('the canvas', () => {
   const opened = servedPage();
-  let page;
-  before(() => {
-    page = opened.page;
-  });
 
-  test('shows the picture scaled by the largest whole factor that fits, crisp, centred on black', async () => {
-    const cases = [
-      { viewport: { width: 800, height: 640, deviceScaleFactor: 1 }, factor: 1 },
-      { viewport: { width: 1400, height: 1200, deviceScaleFactor: 1 }, factor: 2 },
-      // Two device pixels a CSS pixel: twice the picture's pixels in 640 x 480 CSS pixels.
-      { viewport: { width: 800, height: 640, deviceScaleFactor: 2 }, factor: 2 },
-    ];
-    for (const { viewport, factor } of cases) {
-      await page.setViewport(viewport);
-      const size = { width: 640 * factor / viewport.deviceScaleFactor, height: 480 * factor / viewport.deviceScaleFactor };
-      await page.waitForFunction((width) => document.getElementById('canvas').getBoundingClientRect().width === width,
-        {}, size.width);
-      const { canvas, stage } = await layout(page);
-      const described = `${JSON.stringify(viewport)}: ${JSON.stringify({ canvas, stage })}`;
-      assert.equal(canvas.height, size.height, described);
-      assert.ok(Math.abs(canvas.left - (stage.width - canvas.width) / 2) <= 1, `not centred: ${described}`);
-      assert.ok(Math.abs(canvas.top - stage.top - (stage.height - canvas.height) / 2) <= 1, `not centred: ${described}`);
-      const ratio = viewport.deviceScaleFactor;
-      const shot = Picture.fromPng(await page.screenshot({ clip: { x: 0, y: stage.top, width: stage.width, height: Math.floor(stage.height) } }));
-      save(shot, `page-${viewport.width}x${viewport.height}-at-${ratio}`);
-      // The browser puts the canvas on whole device pixels, one away at
-      // most from where its CSS box would put it.
-      const left = Math.round(canvas.left * ratio);
-      const top = Math.round((canvas.top - stage.top) * ratio);
-      const places = [-1, 0, 1].flatMap((dy) => [-1, 0, 1].map((dx) => new Box(left + dx, top + dy,
-        left + dx + 640 * factor, top + dy + 480 * factor)));
-      const crisp = places.filter((place) => {
-        const { blurred, outside } = crispAt(shot, place, factor);
-        return blurred === 0 && outside === 0;
-      });
-      assert.ok(crisp.length > 0, `no crisp picture at ${factor}x: ${described}`);
-      assert.ok(shot.litIn(crisp[0]) >= 1000 * factor * factor, `no picture: ${described}`);
-    }
-  });
-
-  test('shrinks the picture to fit, smoothly, in a page smaller than it', async () => {
-    await page.setViewport({ width: 700, height: 500, deviceScaleFactor: 1 });
-    await page.waitForFunction(() => document.getElementById('canvas').className === 'shrunk');
-    const { canvas, stage } = await layout(page);
-    assert.ok(Math.abs(canvas.height - Math.floor(stage.height)) <= 1, JSON.stringify({ canvas, stage }));
-    assert.ok(Math.abs(canvas.width / canvas.height - 4 / 3) < 0.01, JSON.stringify({ canvas, stage }));
-  });
-
-  test('takes the whole screen on F and gives it back on F', async () => {
-    await page.setViewport({ width: 800, height: 640, deviceScaleFactor: 1 });
+  test('takes the whole screen on F, its drawing buffer the screen\'s pixels, and gives it back on F', async () => {
+    const { page } = opened;
+    const windowed = await browser.canvasSettled(page);
     await page.keyboard.press('KeyF');
-    await page.waitForFunction(() => document.fullscreenElement !== null);
-    // The canvas is placed anew before the next frame is painted.
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const full = await layout(page);
-    assert.equal(full.fullscreen, 'stage');
-    assert.deepEqual(full.canvas, { left: 80, top: 80, width: 640, height: 480 });
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    const full = await browser.canvasSettled(page);
+    const screenSize = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual([full.left, full.top, full.width, full.height], [0, 0, ...screenSize]);
     await page.keyboard.press('KeyF');
     await page.waitForFunction(() => document.fullscreenElement === null);
-    assert.equal((await layout(page)).canvas.width, 640);
+    assert.deepEqual(await browser.canvasSettled(page), windowed);
   });
 });
 
@@ -460,32 +392,117 @@ describe('a gamepad', () => {
 
 describe('a page whose WebGL context is lost', () => {
   const opened = servedPage();
+  // The ended game's verdict, as the lost context left it.
+  let ended;
 
-  test('ends the game, says why, and keeps its recording', async () => {
+  test('ends the game, says why, and keeps its recording through "New game", which says to reload', async () => {
     const { page } = opened;
     await browser.pictureWhileHolding(page, 'KeyX', holdMs);
     await page.evaluate(() => {
-      document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context').loseContext();
+      window.contextLoss = document.getElementById('canvas').getContext('webgl').getExtension('WEBGL_lose_context');
+      window.contextLoss.loseContext();
     });
     assert.equal(await nextRunEnd(page, startTimeoutMs),
-      'Lost the WebGL context. The game has ended: save its recording, or start a new game.');
-    const recording = path.join(setup.screenshots, 'page-lost-context.sfr');
+      'Lost the WebGL context. The game has ended: save its recording, or reload the page to play again.');
+    const recording = setup.kept('page-lost-context.sfr');
     await browser.saveRecording(page, recording);
-    assert.equal(setup.nativeVerdict(recording).verdict, 'equals the recorded digest');
+    ended = setup.nativeVerdict(recording);
+    assert.equal(ended.verdict, 'equals the recorded digest');
+    assert.ok(ended.ticks > 0);
     assert.deepEqual(page.log, []);
+    await page.click('#new-game');
+    assert.match(await browser.status(page), /^The browser has not given the WebGL context back, .* reload the page/);
+    assert.equal(await page.evaluate(() => window.shieldfall.running), false);
+    const after = setup.kept('page-lost-context-after-new-game.sfr');
+    await browser.saveRecording(page, after);
+    assert.deepEqual(setup.nativeVerdict(after), ended);
+  });
+
+  test('given the context back, makes all it draws with again: the ended game saveable until "New game" plays', async () => {
+    const { page } = opened;
+    assert.ok(ended, 'no game ended by a lost context before');
+    await page.evaluate(() => window.contextLoss.restoreContext());
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('WebGL context back:'),
+      { timeout: startTimeoutMs });
+    assert.equal(await browser.status(page),
+      "The browser has given the WebGL context back: save the game's recording, or start a new game.");
+    const kept = setup.kept('page-restored-context.sfr');
+    await browser.saveRecording(page, kept);
+    assert.deepEqual(setup.nativeVerdict(kept), ended);
+    await page.click('#new-game');
+    await page.waitForFunction(() => window.shieldfall.running);
+    // The textures and buffers drawn with are the context's own again: the
+    // stars, the ship at the centre, and bullets fired along the heading.
+    const before = await browser.picture(page);
+    assert.ok(before.litIn(centre) >= 150 && before.litIn(new Box(0, 0, 640, 480)) >= 1000, 'no picture drawn');
+    const firing = await browser.pictureWhileHolding(page, 'KeyX', holdMs);
+    assert.ok(newlyLit(before, firing, bulletLane) >= bulletPixels, 'no bullet along the heading');
+    const played = setup.kept('page-restored-context-new-game.sfr');
+    await browser.saveRecording(page, played);
+    const verdict = setup.nativeVerdict(played);
+    assert.equal(verdict.verdict, 'equals the recorded digest');
+    assert.notDeepEqual(verdict, ended);
+    assert.deepEqual(page.log, []);
+  });
+});
+
+describe('the keys with Alt, Ctrl, Meta or Shift', () => {
+  const opened = servedPage();
+  // The browser's combinations: go back and forward, move by words, select, cut, the task manager.
+  const combinations = [['Alt', 'ArrowLeft'], ['Alt', 'ArrowRight'], ['Control', 'ArrowLeft'], ['Shift', 'ArrowRight'],
+    ['Shift', 'ArrowUp'], ['Control', 'KeyX'], ['Meta', 'ArrowDown'], ['Shift', 'Escape'], ['Shift', 'KeyF']];
+
+  test('reach the browser, not the game; a plain key is the game\'s', async () => {
+    const { page } = opened;
+    // After the page's own listeners: what they left to the browser.
+    await page.evaluate(() => {
+      window.keysLeft = [];
+      window.addEventListener('keydown', (event) => window.keysLeft.push([event.code, !event.defaultPrevented]));
+    });
+    const before = await browser.picture(page);
+    for (const [modifier, key] of combinations) {
+      await page.keyboard.down(modifier);
+      await page.keyboard.down(key);
+      await sleep(100);
+      await page.keyboard.up(key);
+      await page.keyboard.up(modifier);
+    }
+    await sleep(tapSettleMs);
+    const after = await browser.picture(page);
+    await page.keyboard.press('ArrowLeft');
+    const left = await page.evaluate(() => window.keysLeft);
+    // The modifiers' own key downs are not counted.
+    const byKey = left.filter(([code]) => !/^(Alt|Control|Shift|Meta)/.test(code));
+    assert.deepEqual(byKey, [...combinations.map(([, key]) => [key, true]), ['ArrowLeft', false]]);
+    assert.equal(await page.evaluate(() => window.shieldfall.running), true, 'Shift+Escape ended the game');
+    assert.equal(newlyLit(before, after, bulletLane), 0, 'Ctrl+X fired');
+    assert.equal(after.count(centre, (x, y) => before.difference(after, x, y) > 0), 0, 'the ship turned or moved');
+  });
+
+  test('a key released with a modifier held goes up for the game', async () => {
+    const { page } = opened;
+    await page.keyboard.down('ArrowLeft');
+    await sleep(holdMs);
+    await page.keyboard.down('Shift');
+    await page.keyboard.up('ArrowLeft');
+    await page.keyboard.up('Shift');
+    await sleep(tapSettleMs);
+    const first = await browser.picture(page);
+    await sleep(holdMs);
+    const second = await browser.picture(page);
+    assert.equal(second.count(centre, (x, y) => first.difference(second, x, y) > 0), 0, 'the ship still turns');
   });
 });
 
 describe('a page whose server lacks an image', () => {
   test('names the missing image as the desktop names it, and starts no game', async (t) => {
-    const server = await serve(setup.site, ['/data/ships.png']);
-    const chromium = await browser.launch();
+    const server = await serve(setup.site, { missing: ['/data/ships.png'] });
+    const page = await browser.openPage(shared.chromium, server.url);
     t.after(async () => {
-      await chromium.close();
+      await page.close();
       server.closeAllConnections();
       server.close();
     });
-    const page = await browser.openPage(chromium, server.url);
     await page.waitForFunction(() => document.getElementById('status').textContent.includes("Couldn't load"),
       { timeout: startTimeoutMs });
     assert.equal(await browser.status(page), "Couldn't fetch data/ships.png: 404 Not Found\nCouldn't load data/ships.png.");

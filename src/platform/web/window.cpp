@@ -34,8 +34,9 @@ constexpr int game_key_count = static_cast<int>(std::size(game_keys));
 // The page's callbacks reach it through their user data.
 struct PageWindow {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-    // The canvas's drawing buffer, the size the description asked for.
-    PictureArea canvas_area;
+    // The size the description asked for, and the canvas's drawing buffer.
+    PixelSize picture;
+    PixelSize framebuffer;
     bool hidden_since_asked = false;
     // The browser's gamepads as last read; asking for them without a reading
     // that succeeded would fail (and a browser without the Gamepad API has none).
@@ -62,15 +63,22 @@ static_assert(pad_right_trigger == pad_left_trigger + 1);
 constexpr int standard_left_trigger = 6;
 constexpr int standard_right_trigger = 7;
 
+// A game key goes down for the game only on its own: with Alt, Ctrl, Meta
+// or Shift it is the browser's (Alt+Left goes back, Shift+arrows select,
+// Ctrl+X cuts). Its release is the game's whatever is held by then, so
+// that no key stays down; only a plain one is taken from the browser.
 EM_BOOL key_changed(int event_type, const EmscriptenKeyboardEvent* event, void* user_data)
 {
     PageWindow& state = *static_cast<PageWindow*>(user_data);
+    const bool plain = !event->altKey && !event->ctrlKey && !event->metaKey && !event->shiftKey;
+    const bool down = event_type == EMSCRIPTEN_EVENT_KEYDOWN;
     for (int i = 0; i < game_key_count; ++i) {
         if (std::strcmp(event->code, game_keys[i].code) != 0) continue;
-        state.held[i] = event_type == EMSCRIPTEN_EVENT_KEYDOWN;
-        if (state.held[i]) state.presses.note_press(i);
+        if (down && !plain) return EM_FALSE;
+        state.held[i] = down;
+        if (down) state.presses.note_press(i);
         // Taken by the game: the arrows do not scroll the page.
-        return EM_TRUE;
+        return plain ? EM_TRUE : EM_FALSE;
     }
     // The page's own keys (F for full screen, Tab) and the browser's (F11) are left to them.
     return EM_FALSE;
@@ -90,6 +98,14 @@ EM_BOOL visibility_changed(int, const EmscriptenVisibilityChangeEvent* event, vo
     if (event->hidden) static_cast<PageWindow*>(user_data)->hidden_since_asked = true;
     return EM_FALSE;
 }
+
+// The device pixels of the canvas's box as the page last measured them
+// (web/page.js, Module.canvasPixels); none while it has not.
+EM_JS(void, measured_canvas_pixels, (int* width, int* height), {
+    const measured = Module.canvasPixels;
+    HEAP32[width >> 2] = measured ? measured.width : 0;
+    HEAP32[height >> 2] = measured ? measured.height : 0;
+});
 
 bool listen_to_the_page(PageWindow& state)
 {
@@ -136,11 +152,8 @@ bool window_open(const WindowDesc& desc)
         emscripten_set_canvas_element_size(canvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
         return false;
     PageWindow& state = *layer;
-    state.canvas_area = {.x = 0,
-                   .y = 0,
-                   .width = desc.width,
-                   .height = desc.height,
-                   .framebuffer = {.width = desc.width, .height = desc.height}};
+    state.picture = {desc.width, desc.height};
+    state.framebuffer = state.picture;
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = desc.alpha_bits > 0;
@@ -173,12 +186,20 @@ bool window_fits_screen()
     return true;
 }
 
-// The picture fills the canvas's drawing buffer, which keeps the picture's
-// size: the page scales the canvas itself (web/page.js), so the frame is
-// never scaled in GL here (render/present.h).
+// The canvas's drawing buffer is made exactly the device pixels of its box,
+// so the browser shows it pixel for pixel, and the picture is placed in it
+// as on the desktop (render/present.h). Resized here, as a frame begins
+// (a resize clears the drawing buffer).
 PictureArea window_picture_area()
 {
-    return layer != nullptr ? layer->canvas_area : PictureArea{};
+    if (layer == nullptr) return {};
+    PageWindow& state = *layer;
+    PixelSize measured;
+    measured_canvas_pixels(&measured.width, &measured.height);
+    if (measured.width > 0 && measured.height > 0 && measured != state.framebuffer &&
+        emscripten_set_canvas_element_size(canvas, measured.width, measured.height) == EMSCRIPTEN_RESULT_SUCCESS)
+        state.framebuffer = measured;
+    return place_picture(state.picture, state.framebuffer, state.framebuffer);
 }
 
 // The browser calls the frames once a display refresh.
@@ -195,7 +216,8 @@ void window_swap_buffers()
 void window_wait_events(double) {}
 
 // The browser may take the context back (a GPU reset, too many contexts):
-// nothing drawn shows from then on, and the window counts as closed.
+// nothing drawn shows from then on, and the window counts as closed until
+// the browser gives it back (web/page.js).
 bool window_is_open()
 {
     return layer != nullptr && layer->context != 0 && !emscripten_is_webgl_context_lost(layer->context);

@@ -65,6 +65,22 @@ class Picture {
     const rows = Buffer.alloc(stride * height);
     for (let y = 0; y < height; ++y) {
       const filter = raw[y * (stride + 1)];
+      const row = y * stride;
+      const from = y * (stride + 1) + 1;
+      // The filters of large screenshots, without a call a byte.
+      if (filter === 0) {
+        raw.copy(rows, row, from, from + stride);
+        continue;
+      }
+      if (filter === 1) {
+        raw.copy(rows, row, from, from + channels);
+        for (let i = channels; i < stride; ++i) rows[row + i] = raw[from + i] + rows[row + i - channels];
+        continue;
+      }
+      if (filter === 2 && y > 0) {
+        for (let i = 0; i < stride; ++i) rows[row + i] = raw[from + i] + rows[row - stride + i];
+        continue;
+      }
       for (let i = 0; i < stride; ++i) {
         const left = i >= channels ? rows[y * stride + i - channels] : 0;
         const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
@@ -72,8 +88,13 @@ class Picture {
         rows[y * stride + i] = raw[y * (stride + 1) + 1 + i] + unfiltered(filter, left, up, upLeft);
       }
     }
+    if (channels === 3) return new Picture(width, height, rows);
     const rgb = Buffer.alloc(width * height * 3);
-    for (let p = 0; p < width * height; ++p) rows.copy(rgb, p * 3, p * channels, p * channels + 3);
+    for (let p = 0, q = 0; p < rows.length; p += 4, q += 3) {
+      rgb[q] = rows[p];
+      rgb[q + 1] = rows[p + 1];
+      rgb[q + 2] = rows[p + 2];
+    }
     return new Picture(width, height, rgb);
   }
 
@@ -83,8 +104,8 @@ class Picture {
   }
 
   lit(x, y) {
-    const [r, g, b] = this.at(x, y);
-    return r + g + b > 0;
+    const i = (y * this.width + x) * 3;
+    return (this.rgb[i] | this.rgb[i + 1] | this.rgb[i + 2]) !== 0;
   }
 
   // The largest difference of a channel between this picture's pixel and

@@ -14,9 +14,10 @@ const types = {
 };
 
 // Serves the files under `root` on a free port of 127.0.0.1, answering 404
-// for the paths in `missing` as if they were not there; resolves to the
+// for the paths in `missing` as if they were not there, with `headers` of
+// its own on every answer (a Content-Security-Policy, say); resolves to the
 // server, whose `url` is the site's address.
-function serve(root, missing = []) {
+function serve(root, { missing = [], headers = {} } = {}) {
   const server = http.createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, pathname.endsWith('/') ? `${pathname}index.html` : pathname);
@@ -33,7 +34,7 @@ function serve(root, missing = []) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
       response.end(bytes);
     });
   });

@@ -1,4 +1,4 @@
-// What the web suite runs against: the built site and its zip, the desktop's game, the committed recordings.
+// What the web suite runs against: the site, its zip, the desktop's game, the committed recordings.
 'use strict';
 
 const { execFileSync } = require('node:child_process');
@@ -25,6 +25,18 @@ function verdict(line) {
   return { ticks: Number(found[1]), digest: found[2], verdict: found[3] };
 }
 
+// Where the suite keeps a file for people to look at (build/web/screenshots/).
+function kept(name) {
+  const folder = path.join(site, 'screenshots');
+  fs.mkdirSync(folder, { recursive: true });
+  return path.join(folder, name);
+}
+
+// Keeps `bytes` there as the file `name`.
+function keep(name, bytes) {
+  fs.writeFileSync(kept(name), bytes);
+}
+
 // The desktop game's --verify of the file.
 function nativeVerdict(file) {
   return verdict(execFileSync(nativeGame, ['--verify', file], { encoding: 'utf8' }));
@@ -35,8 +47,9 @@ module.exports = {
   nativeGame,
   nativeVerdict,
   nodeGame: path.join(site, 'node/shieldfall.js'),
+  keep,
+  kept,
   repo,
-  screenshots: path.join(site, 'screenshots'),
   site,
   verdict,
   webZip,
