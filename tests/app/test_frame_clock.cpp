@@ -255,3 +255,27 @@ TEST(FrameClock, ZeroLengthFrameIsRecorded)
     EXPECT_EQ(clock.write_pos, 1);
     EXPECT_EQ(clock.stats().min_time, 0.0);
 }
+
+// Frames not drawn (the window covered) run the world's ticks as drawn ones
+// do, and leave the ring to the drawn frames: the next drawn frame records
+// its own interval alone, not the covered span.
+TEST(FrameClock, UnseenFramesTickAndLeaveTheRingToTheDrawnOnes)
+{
+    constexpr double frame = 1.0 / 64.0;
+    FrameClock clock;
+    clock.start(4.0);
+    frame_at(clock, 4.0 + frame);
+    const int write_pos = clock.write_pos;
+    int ticks_returned = 0;
+    int ticks_seen = 0;
+    for (int unseen = 2; unseen <= 129; ++unseen)
+        ticks_returned += clock.advance_unseen(4.0 + unseen * frame, [&ticks_seen] { ++ticks_seen; });
+    EXPECT_EQ(ticks_seen, 120) << "two seconds of unseen frames at 60 ticks a second";
+    EXPECT_EQ(ticks_returned, ticks_seen);
+    EXPECT_EQ(clock.write_pos, write_pos) << "an unseen frame is in the ring";
+
+    ClockRun run = frame_at(clock, 4.0 + 130 * frame);
+    EXPECT_EQ(clock.frame_times[write_pos], frame) << "the drawn frame counts the unseen span";
+    EXPECT_EQ(clock.stats().max_time, step);
+    EXPECT_LE(run.ticks_seen, 1);
+}

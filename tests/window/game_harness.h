@@ -162,7 +162,8 @@ struct OtherWindow {
     _XDisplay* connection = nullptr;
     unsigned long window = 0;
 
-    explicit OtherWindow(const std::string& name);
+    // At the screen's top-left corner.
+    explicit OtherWindow(const std::string& name, int width = 320, int height = 240);
     OtherWindow(const OtherWindow&) = delete;
     OtherWindow& operator=(const OtherWindow&) = delete;
     ~OtherWindow();

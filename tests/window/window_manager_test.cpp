@@ -604,6 +604,34 @@ TEST_P(ChangingManager, TheGameSettlesUnderTheNewOneOrNoneAndEscapeEndsIt)
 // mutter, started again, sets the screen's mode back to its own: the game switches it again.
 INSTANTIATE_TEST_SUITE_P(Each, ChangingManager, window_managers, desktop_name);
 
+// Covered whole by another window, with no manager, the game draws no
+// frames (what that saves, bench/covered_cpu.sh measures); its world goes on
+// as in a window without the keyboard, and uncovered it draws again.
+class CoveredGame : public OwnSwitchingScreen<testing::Test> {};
+
+TEST_F(CoveredGame, ItsWorldGoesOnAndItDrawsAgainOnceUncovered)
+{
+    std::string file = recording_path(".sfr");
+    ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
+    wait_for_picture(game, "picture", bare);
+    const auto covered_at = std::chrono::steady_clock::now();
+    {
+        OtherWindow cover("cover", 1920, 1080);
+        ASSERT_TRUE(cover.started());
+        // A span the world is to go on through.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(read_hud_line(take_screenshot("covered"), "FPS:").empty())
+            << "the game raised itself over the other window";
+    }
+    wait_for_picture(game, "uncovered", bare);
+    expect_clean_exit(end_with_escape(game));
+    const std::chrono::duration<double> since_covered = std::chrono::steady_clock::now() - covered_at;
+    const int ticks = std::atoi(verified_ending(file).c_str());
+    // A world that stood still while covered would be two seconds' ticks short.
+    EXPECT_GE(ticks, static_cast<int>(60 * since_covered.count() * 0.8))
+        << since_covered.count() << " s since the game was covered";
+}
+
 // Fluxbox's settings for an application can have its window start
 // minimised: the game's shows all the same.
 const SettingsFile minimising_apps{".fluxbox/apps", "[app] (name=shieldfall)\n  [Minimized] {yes}\n[end]\n"};

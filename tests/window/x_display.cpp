@@ -216,12 +216,13 @@ HidingWindowManager::~HidingWindowManager()
     if (connection != nullptr) XCloseDisplay(connection);
 }
 
-OtherWindow::OtherWindow(const std::string& name)
+OtherWindow::OtherWindow(const std::string& name, int width, int height)
 {
     if (!hold_display()) return;
     connection = open_when_served(nullptr);
     if (connection == nullptr) return;
-    window = XCreateSimpleWindow(connection, XDefaultRootWindow(connection), 0, 0, 320, 240, 0, 0,
+    window = XCreateSimpleWindow(connection, XDefaultRootWindow(connection), 0, 0, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, 0,
                                  WhitePixel(connection, XDefaultScreen(connection)));
     XStoreName(connection, window, name.c_str());
     // ICCCM: it takes the keyboard when the manager gives it.
