@@ -93,6 +93,9 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
         } else if (window_covered()) {
             // Nothing drawn or swapped where no one would see it: the world
             // goes on, and the frame times wait for the next drawn frame.
+            // The events are read as after a swap: a frame that overran its
+            // interval waits for none.
+            window_poll_events();
             loop.clock.advance_unseen(window_get_time(), [&] { tick(loop.world, loop.inputs); });
             wait_out_frame(pacer, loop.clock);
         } else {

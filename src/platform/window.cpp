@@ -139,6 +139,8 @@ struct WindowLayer {
     // Switched to the picture's size, at this rate: the mode to keep in force.
     bool mode_switched = false;
     int refresh_rate = 0;
+    // When keep_keyboard last looked.
+    double keyboard_checked_at = 0.0;
     Settling settling;
     // The keys pressed since each was last asked for, by GLFW's key numbers.
     KeptPresses<GLFW_KEY_LAST + 1> presses;
@@ -515,9 +517,11 @@ void follow_focus(WindowLayer& state, GLFWmonitor* monitor)
 {
     if (state.focus_lost) {
         state.focus_lost = false;
-        // A settling window asks for the focus until it has had it (step_settling).
+        // A settling window asks for the focus until it has had it
+        // (step_settling); one whose focus went to no window asks for it
+        // back (keep_keyboard).
         if (monitor != nullptr && !state.iconified && !state.screen_given_back && !state.settling.active &&
-            glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_FALSE) {
+            glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_FALSE && another_window_focused(state.window)) {
             if (manager_restores_iconified(state.window)) {
                 iconify_window(state.window);
             } else {
@@ -530,6 +534,21 @@ void follow_focus(WindowLayer& state, GLFWmonitor* monitor)
         state.focus_gained = false;
         if (monitor != nullptr && !state.iconified) take_screen_again(state, monitor);
     }
+}
+
+// A full-screen window in view without the keyboard, which no other window
+// has either (a window manager that was starting took it, then left it to
+// none), settles again, looked at this often: else no key reaches the game.
+constexpr double keyboard_check_seconds = 0.5;
+
+void keep_keyboard(WindowLayer& state, GLFWmonitor* monitor)
+{
+    if (monitor == nullptr || state.iconified || state.screen_given_back || state.settling.active) return;
+    const double time = glfwGetTime();
+    if (time - state.keyboard_checked_at < keyboard_check_seconds) return;
+    state.keyboard_checked_at = time;
+    if (glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_FALSE && !another_window_focused(state.window))
+        start_settling(state, SettleGoal::full_screen);
 }
 
 // Ctrl-Z: a full-screen window is hidden, the screen given back, and the
@@ -566,7 +585,8 @@ void follow_manager(WindowLayer& state, GLFWmonitor* monitor)
 // Once the events are handled: a killed watcher is started anew, a stop
 // for the terminal made, a new window manager followed, a restored or
 // refocused full-screen window settled anew, one that has lost the focus
-// handled, the settling carried on, and the toggle key's switch made.
+// handled (to another window, or to none), the settling carried on, and the
+// toggle key's switch made.
 void follow_events(WindowLayer& state)
 {
     keep_crash_watcher();
@@ -584,6 +604,7 @@ void follow_events(WindowLayer& state)
         start_settling(state, SettleGoal::full_screen);
     }
     follow_focus(state, monitor);
+    keep_keyboard(state, monitor);
     step_settling(state);
     if (state.switch_asked && !state.iconified) switch_screen_use(state);
     state.switch_asked = false;
@@ -737,6 +758,12 @@ void window_swap_buffers()
 {
     if (open_window() == nullptr) return;
     glfwSwapBuffers(layer->window);
+    window_poll_events();
+}
+
+void window_poll_events()
+{
+    if (open_window() == nullptr) return;
     glfwPollEvents();
     follow_events(*layer);
 }

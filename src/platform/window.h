@@ -100,6 +100,9 @@ void window_swap_interval(int interval);
 // the terminal (Ctrl-Z) is made with the screen given back, the window
 // taking it again once the game is continued.
 void window_swap_buffers();
+// What window_swap_buffers does after its swap, for a frame that draws
+// nothing: the events pending processed, the window settled a step on.
+void window_poll_events();
 // Processes events as they come, for at most `timeout` seconds (and the
 // settling of a restored full-screen window, the toggle key's switch).
 void window_wait_events(double timeout);

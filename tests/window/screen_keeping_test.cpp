@@ -300,10 +300,7 @@ TEST_F(KeptScreen, CtrlZGivesTheScreenBackAndFgTakesItAgain)
 
     shell.type("fg\n");
     EXPECT_TRUE(wait_for_mode(own_mode)) << "continued, the game did not switch the screen again";
-    deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (focused_window_name() != window_name && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(focused_window_name(), window_name);
+    EXPECT_TRUE(wait_for_focus(window_name));
     {
         KeyHold escape("Escape");
         EXPECT_TRUE(wait_until_ended(game)) << "Escape did not end the continued game";

@@ -578,10 +578,7 @@ void expect_settled_again(const Desktop& desktop, ChildProcess& game, std::strin
     SCOPED_TRACE(std::string(after));
     ASSERT_TRUE(game.running()) << game.wait(Seconds{0}).describe();
     expect_full_screen_window(desktop, 640, 480);
-    auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (focused_window_name() != window_name && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(focused_window_name(), window_name) << "no keys reach the game";
+    EXPECT_TRUE(wait_for_focus(window_name)) << "no keys reach the game";
     EXPECT_TRUE(wait_for_mode(own_mode)) << "the screen is not switched";
 }
 

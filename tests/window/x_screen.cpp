@@ -43,6 +43,16 @@ std::string focused_window_name()
     return name.substr(0, name.find('\n'));
 }
 
+bool wait_for_focus(const std::string& name)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    for (;;) {
+        if (focused_window_name() == name) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 std::string ViewableWindow::describe() const
 {
     if (!found) return "no viewable window";

@@ -209,6 +209,11 @@ void window_swap_interval(int) {}
 // read now, as the desktop reads its events after the swap.
 void window_swap_buffers()
 {
+    window_poll_events();
+}
+
+void window_poll_events()
+{
     if (layer != nullptr) read_gamepads(*layer);
 }
 
