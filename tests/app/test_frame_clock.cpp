@@ -30,6 +30,16 @@ ClockRun frame_of(FrameClock& clock, double duration)
     return frame_at(clock, duration);
 }
 
+// A clock started at 4.0 that has run one frame of `frame`, for readings a
+// power of two apart, whose every difference is exact.
+FrameClock clock_after_one_frame(double frame)
+{
+    FrameClock clock;
+    clock.start(4.0);
+    frame_at(clock, 4.0 + frame);
+    return clock;
+}
+
 FrameClock started_clock()
 {
     FrameClock clock;
@@ -210,11 +220,8 @@ TEST(FrameClock, AfterAStallTheRingHoldsItAndTheNextFramesTickNormally)
 
 TEST(FrameClock, ResumeSkipsTheTimeSinceTheLastReading)
 {
-    // Readings a power of two apart, so that every difference is exact.
     constexpr double frame = 1.0 / 64.0;
-    FrameClock clock;
-    clock.start(4.0);
-    frame_at(clock, 4.0 + frame);
+    FrameClock clock = clock_after_one_frame(frame);
     const double accumulator = clock.accumulator;
     const int write_pos = clock.write_pos;
     clock.resume(64.0);
@@ -262,9 +269,7 @@ TEST(FrameClock, ZeroLengthFrameIsRecorded)
 TEST(FrameClock, UnseenFramesTickAndLeaveTheRingToTheDrawnOnes)
 {
     constexpr double frame = 1.0 / 64.0;
-    FrameClock clock;
-    clock.start(4.0);
-    frame_at(clock, 4.0 + frame);
+    FrameClock clock = clock_after_one_frame(frame);
     const int write_pos = clock.write_pos;
     int ticks_returned = 0;
     int ticks_seen = 0;

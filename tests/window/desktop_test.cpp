@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "switching_screen.h"
 #include "hud_reader.h"
 #include "x_screen.h"
 
@@ -90,28 +91,7 @@ bool runs_natively()
 }
 
 // A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480.
-class SwitchingScreen : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!runs_natively()) GTEST_SKIP() << "X video modes under the native game only";
-        display.emplace(1920, 1080);
-        ASSERT_TRUE(display->started());
-        add_switchable_mode();
-        ASSERT_EQ(screen_mode(), desktop_mode);
-    }
-
-    // The game, its first frame on the screen, which it has switched.
-    ChildProcess start_switched(std::vector<EnvChange> env = {}, const GameCommand& command = game_under_test())
-    {
-        ChildProcess game = start_game(source_dir, std::move(env), command);
-        wait_for_first_frame(game, "first-frame");
-        EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-        return game;
-    }
-
-    std::optional<PrivateDisplay> display;
-};
+class SwitchingScreen : public SwitchingScreenTest<> {};
 
 enum class Exit {
     escape,
@@ -162,7 +142,7 @@ protected:
 TEST_P(WaysOut, PutTheScreenBackAndEndWithTheirStatus)
 {
     leave_no_core_files();
-    ChildProcess game = start_switched({crashes_left_to_the_watcher()});
+    ChildProcess game = start_switched(game_command(source_dir, {crashes_left_to_the_watcher()}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ProcessOutcome outcome = take(GetParam(), game);
     // A crash ends the game with its signal, once the watcher has put the screen back.
@@ -229,7 +209,7 @@ TEST_F(SwitchingScreen, ADestroyedWindowEndsTheGameItsNormalWayWithTheRecordingC
 {
     std::filesystem::path file = artifact_path(".sfr");
     std::filesystem::remove(file);
-    ChildProcess game = start_switched({}, game_with({"--record", file.string()}));
+    ChildProcess game = start_switched(game_command(source_dir, {}, game_with({"--record", file.string()})));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     run_tool({"xdotool", "search", "--name", window_name, "windowclose"});
     ProcessOutcome outcome = game.wait(exit_timeout);
@@ -292,7 +272,7 @@ TEST_F(SwitchingScreen, WindowedLeavesTheScreenAloneInADecoratedWindow)
 // then sets its WM_STATE, as the test does here.
 TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutTheGap)
 {
-    ChildProcess game = start_switched();
+    ChildProcess game = start_switched(game_command(source_dir));
     ASSERT_EQ(set_iconic(window_name, true), 1);
     ASSERT_TRUE(wait_for_mode(desktop_mode)) << "iconified, the game keeps the screen switched";
     double cpu_before = cpu_seconds(game.pid);

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "game_harness.h"
+#include "switching_screen.h"
 #include "x_screen.h"
 
 namespace {
@@ -20,11 +20,6 @@ namespace {
 const std::string window_name = "shieldfall";
 const std::string own_mode = "640x480";
 const std::string desktop_mode = "1920x1080";
-
-bool runs_natively()
-{
-    return game_under_test().is_this_build();
-}
 
 // The state letter of /proc/PID/stat: "T" for a stopped process.
 char process_state(pid_t pid)
@@ -43,26 +38,7 @@ bool wait_for_state(pid_t pid, char state)
 }
 
 // A 1920 x 1080 screen that can switch to 640 x 480, with no window manager.
-class KeptScreen : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!runs_natively()) GTEST_SKIP() << "the X crash watcher under the native game only";
-        display.emplace(1920, 1080);
-        ASSERT_TRUE(display->started());
-        add_switchable_mode();
-    }
-
-    ChildProcess start_switched(const Command& command)
-    {
-        ChildProcess game = start_game(command);
-        wait_for_first_frame(game, "first-frame");
-        EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-        return game;
-    }
-
-    std::optional<PrivateDisplay> display;
-};
+class KeptScreen : public SwitchingScreenTest<> {};
 
 // Who gets SIGKILL: the game, its watcher, both in turn (the watcher
 // started anew in between), or the game's whole process group.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "switching_screen.h"
 #include "hud_reader.h"
 #include "scaled_picture.h"
 #include "x_screen.h"
@@ -556,22 +557,7 @@ INSTANTIATE_TEST_SUITE_P(Each, SizedWindow, stacking_desktops, desktop_name);
 // again) and is killed, leaving none: after each the game settles again,
 // full screen at the switched mode with the keys, and Escape ends it with
 // the screen given back.
-// A 1920 x 1080 screen of the test's own that can switch to 640 x 480, with no manager yet.
-template <class Base>
-class OwnSwitchingScreen : public Base {
-protected:
-    void SetUp() override
-    {
-        if (!runs_natively()) GTEST_SKIP() << wine_reason;
-        display.emplace(1920, 1080);
-        ASSERT_TRUE(display->started());
-        add_switchable_mode();
-    }
-
-    std::optional<PrivateDisplay> display;
-};
-
-class ChangingManager : public OwnSwitchingScreen<testing::TestWithParam<Desktop>> {};
+class ChangingManager : public SwitchingScreenTest<testing::TestWithParam<Desktop>> {};
 
 void expect_settled_again(const Desktop& desktop, ChildProcess& game, std::string_view after)
 {
@@ -604,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(Each, ChangingManager, window_managers, desktop_name);
 // Covered whole by another window, with no manager, the game draws no
 // frames (what that saves, bench/covered_cpu.sh measures); its world goes on
 // as in a window without the keyboard, and uncovered it draws again.
-class CoveredGame : public OwnSwitchingScreen<testing::Test> {};
+class CoveredGame : public SwitchingScreenTest<> {};
 
 TEST_F(CoveredGame, ItsWorldGoesOnAndItDrawsAgainOnceUncovered)
 {
@@ -650,11 +636,11 @@ INSTANTIATE_TEST_SUITE_P(StartingMinimised, MinimisingDesktop, testing::Values(m
 
 // A window manager that never maps the window, on a 1920 x 1080 screen
 // that can switch to 640 x 480.
-class HidingManager : public OwnSwitchingScreen<testing::Test> {
+class HidingManager : public SwitchingScreenTest<> {
 protected:
     void SetUp() override
     {
-        OwnSwitchingScreen::SetUp();
+        SwitchingScreenTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         manager.emplace();
         ASSERT_TRUE(manager->started());
