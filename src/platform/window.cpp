@@ -83,6 +83,8 @@ struct Settling {
     double last_request = 0.0;
     double last_full_screen_request = 0.0;
     double wanted_since = -1.0;
+    // Since when it has been hidden, if it is.
+    double hidden_since = -1.0;
     // It has had the keyboard since it began settling; a window manager
     // that has just come may move the keyboard about as it starts.
     bool had_focus = false;
@@ -271,7 +273,8 @@ void start_settling(WindowLayer& state, SettleGoal goal)
                       .deadline = now + settle_seconds,
                       .last_request = now - request_interval,
                       .last_full_screen_request = now,
-                      .wanted_since = -1.0};
+                      .wanted_since = -1.0,
+                      .hidden_since = -1.0};
 }
 
 // The monitor covered at the mode asked for, as far as the manager (or,
@@ -314,11 +317,12 @@ void step_settling(WindowLayer& state)
     const ScreenFigures now = read_figures(window, monitor);
     state.settled = now;
     state.framebuffer = {now.framebuffer_width, now.framebuffer_height};
-    // Another window took the keyboard from it: its user chose that window,
-    // and the loss is followed as any other (follow_focus), not undone.
+    // Having had the keyboard, it lost it: to another window that its user
+    // chose, or as its user or manager hid it. That is followed as any loss
+    // of the keyboard (follow_focus, keep_keyboard), not undone.
     if (now.focused) {
         settling.had_focus = true;
-    } else if (settling.had_focus && !settling.manager_starting && another_window_focused(window)) {
+    } else if (settling.had_focus && !settling.manager_starting) {
         settling.active = false;
         state.restored = false;
         state.focus_lost = true;
@@ -338,9 +342,15 @@ void step_settling(WindowLayer& state)
         state.restored = false;
         return;
     }
+    // A manager that iconifies the window unmaps it and marks it iconic, in
+    // either order: a window hidden and not marked is shown again only once
+    // it has stayed so for a request's interval.
+    if (now.shown) settling.hidden_since = -1.0;
+    else if (settling.hidden_since < 0.0) settling.hidden_since = time;
+    const bool left_hidden = !now.iconic && time - settling.hidden_since >= request_interval;
     if (time - settling.last_request >= request_interval && !(now.shown && now.focused)) {
         if (now.shown) ask_manager_for_focus(window);
-        else if (settling.shows_iconified || !now.iconic || !manager_present()) ask_manager_to_show(window);
+        else if (settling.shows_iconified || left_hidden || !manager_present()) ask_manager_to_show(window);
         settling.last_request = time;
     }
     if (settling.goal == SettleGoal::full_screen && now.full_screen && now.shown &&
@@ -547,8 +557,13 @@ void keep_keyboard(WindowLayer& state, GLFWmonitor* monitor)
     const double time = glfwGetTime();
     if (time - state.keyboard_checked_at < keyboard_check_seconds) return;
     state.keyboard_checked_at = time;
-    if (glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_FALSE && !another_window_focused(state.window))
-        start_settling(state, SettleGoal::full_screen);
+    if (glfwGetWindowAttrib(state.window, GLFW_FOCUSED) == GLFW_TRUE) return;
+    // As the server has it now: a window that its manager is iconifying is
+    // unmapped, and loses the focus, before the library hears of it.
+    GLFWwindow* window = state.window;
+    const bool in_view =
+        glfwGetWindowAttrib(window, GLFW_VISIBLE) == GLFW_TRUE && glfwGetWindowAttrib(window, GLFW_ICONIFIED) == GLFW_FALSE;
+    if (in_view && !another_window_focused(window)) start_settling(state, SettleGoal::full_screen);
 }
 
 // Ctrl-Z: a full-screen window is hidden, the screen given back, and the

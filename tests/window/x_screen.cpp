@@ -25,9 +25,11 @@ std::string screen_mode()
 bool wait_for_mode(const std::string& mode)
 {
     auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (screen_mode() != mode && std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+        if (screen_mode() == mode) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return screen_mode() == mode;
+    }
 }
 
 void add_switchable_mode()
