@@ -4,13 +4,19 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
-# libx11-dev, libxrandr-dev and libxfixes-dev: Xlib, and the headers GLFW's
-# native X11 access includes; RandR, which puts the screen back; XFixes, which
-# tells who owns a selection (the desktop's record, the window manager's).
+# What the game's build needs, and no more: the packages of README's "From
+# the sources" (a test holds the two lists equal). libx11-dev, libxrandr-dev
+# and libxfixes-dev: Xlib, and the headers GLFW's native X11 access includes;
+# RandR, which puts the screen back; XFixes, which tells who owns a selection
+# (the desktop's record, the window manager's). Mesa's drivers come with
+# libglfw3-dev's libgl1.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
-readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libgl1 libgl1-mesa-dri libstb-dev
-                         libx11-dev libxrandr-dev libxfixes-dev zlib1g-dev libxxhash-dev libgtest-dev
-                         libbenchmark-dev libmpfr-dev)
+readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libx11-dev libxrandr-dev libxfixes-dev libstb-dev
+                         zlib1g-dev libxxhash-dev)
+# The test builds', the benchmarks' and the trigonometry sweep's: GoogleTest,
+# Google Benchmark, and MPFR for the reference trigonometry.
+# shellcheck disable=SC2034
+readonly test_build_packages=(libgtest-dev libbenchmark-dev libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
 # (xrandr: x11-xserver-utils) and the window's place and properties (xwininfo,
 # xprop: x11-utils); and the window managers players run (xfwm4
@@ -61,18 +67,40 @@ apt_get() {
         apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
-# Installs whichever of the named Debian packages is missing.
-ensure_packages() {
-    local missing=() package
+# missing_packages PACKAGE...: those not installed, one a line.
+missing_packages() {
+    local package
     for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-            missing+=("$package")
-        fi
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || echo "$package"
     done
+}
+
+# apt_step WHAT ARGS...: one line on standard error that says what, then
+# apt-get ARGS with its output in build/apt.log, shown when it fails.
+apt_step() {
+    local what=$1 log=$repo_root/build/apt.log
+    shift
+    echo "$what (apt's log: build/apt.log)" >&2
+    mkdir -p "${log%/*}"
+    if ! apt_get "$@" >>"$log" 2>&1; then
+        tail -n 20 "$log" >&2
+        fail "apt-get $1 failed: see $log"
+    fi
+}
+
+# Installs whichever of the named Debian packages is missing, as root or
+# through sudo. Without either, says in one line what is missing and the
+# command that installs it, and ends the script with status 1.
+ensure_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    apt_get update -qq
-    apt_get install -y -qq --no-install-recommends "${missing[@]}"
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+        fail "missing ${missing[*]}; as root, install them with:" \
+            "apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+    fi
+    apt_step "Updating the package lists" update
+    apt_step "Installing ${missing[*]}" install -y --no-install-recommends "${missing[@]}"
 }
 
 # at_exit COMMAND [ARGS...]: run on the way out, however the script ends.
@@ -164,6 +192,25 @@ configure_and_build() {
     shift
     run_job cmake -S "$repo_root" -B "$dir" "$@" >/dev/null &&
         run_job cmake --build "$dir" -j "$(build_jobs)"
+}
+
+# The native build with the tests, in Release, and the same for every script
+# that uses it: scripts/test and scripts/check run its tests, the Windows
+# suite takes its real-window harness and Linux game, the web suite its
+# desktop game and make_recording.
+readonly test_build_dir=$repo_root/build/test
+readonly test_build_options=(-DCMAKE_BUILD_TYPE=Release -DSHIELDFALL_WERROR=ON -DSHIELDFALL_BENCH=ON)
+
+# build_test_tree TARGET...: builds those targets of build/test ("all" for all).
+build_test_tree() {
+    run_job cmake -S "$repo_root" -B "$test_build_dir" "${test_build_options[@]}" >/dev/null &&
+        run_job cmake --build "$test_build_dir" -j "$(build_jobs)" --target "$@"
+}
+
+# ctest's parallel tests: twice the build jobs, as the real-window tests
+# spend much of their time waiting for a window, a frame or a process.
+test_jobs() {
+    echo $(($(build_jobs) * 2))
 }
 
 xvfb_pid=""

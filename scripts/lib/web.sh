@@ -18,9 +18,20 @@ readonly web_compilers=(emcc em++)
 # from libstb-dev's header, XXH64 from libxxhash-dev's. dpkg-dev unpacks the
 # zlib source package.
 readonly web_build_packages=(emscripten binaryen lld cmake make libstb-dev libxxhash-dev dpkg-dev)
+# The web suite's (scripts/test-web): puppeteer-core (tests/web/package.json)
+# drives Debian's Chromium, which draws the page's text with the fonts there
+# are. The zip is made with the last commit's time (git) and unpacked by unzip.
+# shellcheck disable=SC2034 # for the scripts that source this file
+readonly web_test_packages=(nodejs chromium fonts-dejavu-core git unzip)
 # What the page's files are: the zip of scripts/package holds these.
 readonly web_site_files=(index.html page.js page.css shieldfall.js shieldfall.wasm data icons
                          LICENSE THIRD-PARTY-NOTICES.txt)
+
+# Node's package client. The nodejs package of nodesource (not Debian's)
+# carries its own npm and conflicts with Debian's: there, its own serves.
+npm_package() {
+    dpkg-query -W -f='${Provides}' nodejs 2>/dev/null | grep -qw npm || echo npm
+}
 
 # emscripten's own scripts run under node and need its packages (acorn), which
 # Debian's node finds in /usr/share/nodejs by itself and another node does not.

@@ -20,6 +20,11 @@ readonly private_apt_dir=$windows_build_dir/apt
 readonly windows_build_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
                                  binutils-mingw-w64-x86-64 cmake ninja-build libstb-dev
                                  googletest dpkg-dev libz-mingw-w64-dev libxxhash-dev)
+# What Wine needs to show a GL window (scripts/test-windows): Debian only
+# recommends these.
+# shellcheck disable=SC2034 # for the scripts that source this file
+readonly wine_packages=(wine64 wine libgl1 libgl1-mesa-dri libxrandr2 libxrender1 libxi6 libxcursor1
+                        libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
 
 # build_dependency PREFIX STAMP SOURCE WORK [cmake options...]: builds and
 # installs one CMake project as static Windows libraries at prefix, staged
@@ -51,7 +56,7 @@ build_googletest() {
     is_current "$gtest_prefix" "$stamp" && return 0
     rm -rf "$work"
     echo "Building GoogleTest $version from /usr/src/googletest"
-    build_dependency "$gtest_prefix" "$stamp" /usr/src/googletest "$work"
+    build_dependency "$gtest_prefix" "$stamp" /usr/src/googletest "$work" -DBUILD_GMOCK=OFF
 }
 
 build_game() {

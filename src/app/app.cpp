@@ -20,6 +20,34 @@
 
 namespace {
 
+// What a lost display must not take with it: the recording being made, and
+// once the game has started, the world whose ticks it holds.
+struct UnfinishedRecording {
+    ReplayWriter* recording = nullptr;
+    const GameState* world = nullptr;
+};
+UnfinishedRecording unfinished;
+
+// The X I/O error handler's last act (platform/display_loss.h): the game
+// cannot end its normal way, so its recording is completed here, through
+// its open partial file, with the world as the last tick left it (the
+// display's calls come between ticks, never inside one). A game that never
+// started leaves no file, as when its window cannot open.
+void complete_recording_as_display_goes()
+{
+    ReplayWriter* recording = unfinished.recording;
+    if (recording == nullptr || !recording->recording()) return;
+    if (unfinished.world == nullptr) {
+        recording->abandon();
+        return;
+    }
+    std::string error;
+    if (recording->finish(world_digest(*unfinished.world), error))
+        print_error(printable(recording->placed) + ": the recording is complete\n");
+    else if (!error.empty())
+        print_error(error + "\n");
+}
+
 bool fail(std::string_view message)
 {
     print_error(message);
@@ -33,14 +61,14 @@ bool play(ReplayCursor* replay, ReplayWriter* recording)
 {
     GameSession session;
     if (!session.ready()) return false;
+    unfinished.world = &session.world;
     run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording});
     std::string error;
-    if (recording != nullptr && !recording->finish(world_digest(session.world), error)) {
-        // A write that failed during play was told when it did.
-        if (!error.empty()) print_error(error + "\n");
-        return false;
-    }
-    return true;
+    const bool finished = recording == nullptr || recording->finish(world_digest(session.world), error);
+    unfinished.world = nullptr;
+    // A write that failed during play was told when it did.
+    if (!finished && !error.empty()) print_error(error + "\n");
+    return finished;
 }
 
 } // namespace
@@ -90,7 +118,7 @@ bool init_gl()
     return true;
 }
 
-int run_game(const GameOptions& options)
+int run_game(const GameOptions& options, const WriterTestHooks& recording_hooks)
 {
     // A recording to replay is read and checked whole before the window
     // opens, and a recording to make has its file and header written: a bad
@@ -105,12 +133,18 @@ int run_game(const GameOptions& options)
     }
     ReplayCursor cursor(replayed);
     ReplayWriter recording;
+    recording.test_hooks = recording_hooks;
     bool recorded = !options.record_file.empty();
     if (recorded && !recording.open(options.record_file, error)) {
         fail(error + "\n");
         return 1;
     }
     start_crash_watcher();
+    // In the game's process alone, not in its watcher's.
+    if (recorded) {
+        unfinished = {&recording, nullptr};
+        on_display_loss(complete_recording_as_display_goes);
+    }
     if (!init_window(options)) {
         print_error("Failed to initialize window.\n");
         recording.abandon();
@@ -130,6 +164,8 @@ int run_game(const GameOptions& options)
     }
     // A game that never started leaves no file; after finish() this does nothing.
     recording.abandon();
+    on_display_loss(nullptr);
+    unfinished = {};
     window_close();
     window_terminate();
     // The game has ended its normal way, the screen put back and a recording

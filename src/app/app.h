@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "app/render_resources.h"
+#include "replay/writer.h"
 #include "sim/world.h"
 
 // Opens the window, full screen (switched, or borderless) or (windowed) a
@@ -42,5 +43,6 @@ struct GameSession {
 // closed window, the last tick of a replay), 128 + the signal's number after
 // a stop request, 1 when the start-up fails, the recording cannot be read
 // or written, or the display refused a request (another program destroyed
-// the window, say), which ends the game its normal way.
-int run_game(const GameOptions& options = {});
+// the window, say), which ends the game its normal way. The hooks are a
+// test build's (tests/support/), between the steps of the recording.
+int run_game(const GameOptions& options = {}, const WriterTestHooks& recording_hooks = {});

@@ -1,10 +1,33 @@
-// The device names of Windows: a rule of names alone, the same on every system and tested on each.
+// Reading back through the open file, and the device names of Windows: the same on every system, tested on each.
 #include "base/file_write.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
+
+std::error_code read_back(const OwnedFile& file, std::size_t max_bytes, std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t size = 0;
+    if (std::error_code ec = size_of(file.handle, size)) return ec;
+    if (size > max_bytes) return std::make_error_code(std::errc::file_too_large);
+    // A byte of room more than the size, so that the end is seen at once; a
+    // file that grows meanwhile is read on, up to one byte past the bound.
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > max_bytes) return std::make_error_code(std::errc::file_too_large);
+            bytes.resize(std::min(max_bytes + 1, used * 2));
+        }
+        std::size_t got = 0;
+        if (std::error_code ec = read_at(file.handle, used, bytes.data() + used, bytes.size() - used, got)) return ec;
+        if (got == 0) break;
+        used += got;
+    }
+    bytes.resize(used);
+    return {};
+}
 
 bool is_windows_device_name(std::string_view path)
 {

@@ -21,8 +21,8 @@
 // signal 11 (Segmentation fault).", and then ends the game with that
 // signal; after SIGKILL the watcher puts the screen back without a word.
 // When the display itself has gone the watcher has nothing to put back (it
-// says "Lost the connection to the display." after a crash, as the game
-// would). The watcher holds no GL context and no window, ignores every
+// says "Lost the connection to the display." after a crash, and the game
+// ends with status 1, as on a lost connection). The watcher holds no GL context and no window, ignores every
 // signal that asks a process to stop and ends with the pipe; a watcher
 // killed outright is started anew by the game (keep_crash_watcher), which
 // also puts the screen back itself on every other way out.

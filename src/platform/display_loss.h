@@ -9,6 +9,12 @@
 // where the display is not an X server.
 void handle_display_loss();
 
+// The game's last act when its display is lost, which the handler calls
+// before its line: the game cannot end its normal way, but it may still
+// write its files (a recording, from what it holds) and say where they are.
+// None by default; a system without such a handler never calls it.
+void on_display_loss(void (*last_act)());
+
 // The line of a lost display, as the handler writes it.
 inline constexpr char lost_display_message[] = "Lost the connection to the display.\n";
 

@@ -13,6 +13,7 @@
 #include "platform/desktop_watch.h"
 #include "platform/display_loss.h"
 #include "platform/kept_presses.h"
+#include "platform/pad_library.h"
 #include "platform/pad_state.h"
 #include "platform/process.h"
 #include "platform/timer_period.h"
@@ -662,6 +663,7 @@ bool window_init()
     [[maybe_unused]] static const bool terminates_at_exit = std::atexit(terminate_at_exit) == 0;
     set_check_failure_cleanup(window_terminate);
     ask_for_short_waits();
+    keep_pad_library_loaded();
     layer = std::make_unique<WindowLayer>();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "replay/writer.h"
 #include "sim/digest.h"
 #include "support/alloc_counter.h"
+#include "support/file_entries.h"
 #include "support/pilot.h"
 #include "support/raw_recording.h"
 #include "support/temp_folder.h"
@@ -106,8 +107,8 @@ protected:
 
     static Bytes read_file(const std::string& file)
     {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        const std::string bytes = files::contents(file);
+        return {bytes.begin(), bytes.end()};
     }
 
     // Records inputs as the game does, with before_end(FILE) done just before
@@ -181,8 +182,8 @@ TEST_F(ReplayFiles, RecordedInputsPlayBackTickForTick)
 }
 
 // The writer's bytes, against the format written out by hand: FILE.partial
-// in blocks of a second (kept whole when its compaction fails, here because
-// a folder holds the name FILE), FILE in blocks of an hour.
+// in blocks of a second (as it is once whole, before its compact form is
+// made), FILE in blocks of an hour.
 TEST_F(ReplayFiles, TheWriterWritesTheDocumentedFormat)
 {
     std::vector<InputBits> inputs(3, input_fire);
@@ -201,12 +202,18 @@ TEST_F(ReplayFiles, TheWriterWritesTheDocumentedFormat)
                         .block(72, {run(3, input_fire), run(57, 0), run(10, input_left | input_up), run(0, input_right)})
                         .trailer(72, digest)
                         .bytes;
-    EXPECT_EQ(read_file(record("doc.sfr", inputs, digest)), compact);
-
-    EXPECT_NE(record_with("taken.sfr", inputs, digest,
-                          [](const std::string& file) { std::filesystem::create_directory(file); }),
-              "");
-    EXPECT_EQ(read_file(path("taken.sfr.partial")), per_second);
+    ReplayWriter writer;
+    std::string error;
+    const std::string file = path("doc.sfr");
+    ASSERT_TRUE(writer.open(file, error)) << error;
+    for (InputBits input : inputs) writer.add(input);
+    Bytes whole_partial;
+    writer.test_hooks.at_step = [&](WriterStep step) {
+        if (step == WriterStep::partial_complete) whole_partial = read_file(file + ".partial");
+    };
+    ASSERT_TRUE(writer.finish(digest, error)) << error;
+    EXPECT_EQ(whole_partial, per_second);
+    EXPECT_EQ(read_file(file), compact);
 
     // The other tests' measure of the encoding.
     EXPECT_EQ(documented_form(inputs, ticks_per_block, digest), per_second);
@@ -273,11 +280,14 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
         std::string error_ends;
         bool partial_whole;  // as the game wrote it, every tick and the trailer
     };
-    const auto nothing = [](const std::string&) {};
     const Case cases[] = {
-        {"a folder named FILE", file, nothing, compacting + ": cannot be renamed to " + file + ": ", kept, true},
-        {"a folder named FILE.compacting", compacting, nothing, compacting + ": cannot be created: File exists",
-         kept, true},
+        // FILE and every free name the recording could take beside it.
+        {"folders at FILE and FILE.1 to FILE.99", file,
+         [&](const std::string& f) {
+             for (int beside = 1; beside < 100; ++beside)
+                 std::filesystem::create_directory(f + "." + std::to_string(beside));
+         },
+         file + ": cannot be created: it and every name up to " + file + ".99 are taken", kept, true},
 #ifndef _WIN32
         // On Windows no other program may write to it while the game records (WriterFiles).
         {"FILE.partial changed on the disk", "",
@@ -290,17 +300,12 @@ TEST_F(ReplayFiles, AFailingCompactionLeavesThePartialFile)
          },
          partial + ": cannot be read back: block 1 (at byte " + std::to_string(header_size) + "): checksum mismatch",
          "", false},
-        // Another game recording under the same name, say.
-        {"FILE.partial replaced by another recording", "",
-         [&](const std::string& f) {
-             std::filesystem::rename(record("other.sfr", random_inputs(150, 9, 13), digest), f + ".partial");
-         },
-         partial + ": does not read back as it was written", "", false},
 #endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& name : {file, partial, compacting}) std::filesystem::remove_all(name);
+        std::filesystem::remove_all(folder.path);
+        std::filesystem::create_directory(folder.path);
         std::string error = record_with("game.sfr", inputs, digest, [&](const std::string& f) {
             if (!c.folder.empty()) std::filesystem::create_directory(c.folder);
             c.before_end(f);

@@ -150,6 +150,10 @@ void act(glBufferData_call, GLenum target, GLsizeiptr size, const void* data, GL
 {
     record("glBufferData", target, size, usage);
     std::vector<unsigned char> bytes;
+    if (!fake().spare_upload_bytes.empty()) {
+        bytes = std::move(fake().spare_upload_bytes.back());
+        fake().spare_upload_bytes.pop_back();
+    }
     if (data != nullptr && size > 0) {
         auto p = static_cast<const unsigned char*>(data);
         bytes.assign(p, p + size);
@@ -249,6 +253,11 @@ long FakeGl::find(std::string_view name, std::size_t from) const
 void FakeGl::clear_record()
 {
     calls.clear();
+    // Last first, so that the next frame's first upload takes the storage of this one's first.
+    for (auto upload = buffer_uploads.rbegin(); upload != buffer_uploads.rend(); ++upload) {
+        upload->bytes.clear();
+        spare_upload_bytes.push_back(std::move(upload->bytes));
+    }
     buffer_uploads.clear();
     texture_uploads.clear();
 }

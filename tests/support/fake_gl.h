@@ -39,6 +39,9 @@ struct FakeGl {
 
     std::vector<Call> calls;
     std::vector<BufferUpload> buffer_uploads;
+    // The storage of the buffer uploads cleared from the record, which the
+    // next ones reuse: a soak of frames allocates no upload anew.
+    std::vector<std::vector<unsigned char>> spare_upload_bytes;
     std::vector<TextureUpload> texture_uploads;
     std::set<GLuint> live_textures;
     std::set<GLuint> live_buffers;

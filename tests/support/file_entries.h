@@ -2,10 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,17 @@
 #include <sys/stat.h>
 #endif
 
+#include "base/file_read.h"
+#include "base/native_path.h"
+
 namespace files {
 
+// Read as the game reads, sharing everything: on Windows a file that a game
+// holds shares its reading only with those that share its removal.
 inline std::string contents(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::optional<std::vector<std::uint8_t>> bytes = read_regular_file(utf8_path(file), std::size_t{1} << 30);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 inline void write(const std::filesystem::path& file, const std::string& bytes)

@@ -16,6 +16,7 @@
 #include "game_harness.h"
 #include "switching_screen.h"
 #include "hud_reader.h"
+#include "recording_end.h"
 #include "x_screen.h"
 
 namespace {
@@ -48,21 +49,6 @@ bool catches(pid_t pid, int signal_number)
 {
     unsigned long long caught = std::stoull(process_status(pid, "SigCgt"), nullptr, 16);
     return (caught >> (signal_number - 1) & 1) != 0;
-}
-
-// User and system time of all the process's threads so far.
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields 14 and 15, counted after the command name's closing parenthesis (field 2).
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i < 14; ++i) fields >> field;
-    double user = 0;
-    double system = 0;
-    fields >> user >> system;
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Whether the window asks for a border and title bar: a window without
@@ -143,7 +129,6 @@ TEST_P(WaysOut, PutTheScreenBackAndEndWithTheirStatus)
 {
     leave_no_core_files();
     ChildProcess game = start_switched(game_command(source_dir, {crashes_left_to_the_watcher()}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ProcessOutcome outcome = take(GetParam(), game);
     // A crash ends the game with its signal, once the watcher has put the screen back.
     const bool crashed = GetParam().kind == Exit::crash || GetParam().kind == Exit::crash_sent;
@@ -210,7 +195,7 @@ TEST_F(SwitchingScreen, ADestroyedWindowEndsTheGameItsNormalWayWithTheRecordingC
     std::filesystem::path file = artifact_path(".sfr");
     std::filesystem::remove(file);
     ChildProcess game = start_switched(game_command(source_dir, {}, game_with({"--record", file.string()})));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(wait_for_a_second_recorded(game, file.string())) << "no block of the recording on the disk";
     run_tool({"xdotool", "search", "--name", window_name, "windowclose"});
     ProcessOutcome outcome = game.wait(exit_timeout);
     EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();

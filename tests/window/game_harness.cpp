@@ -5,6 +5,7 @@
 #include <link.h>
 #include <stb_image.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,11 +17,21 @@
 
 namespace {
 
+// Outside a test (the process's own display, started before the first
+// one), the name is the process's: ctest runs each test in a process of its
+// own, side by side, and their files must not meet. It names the test that
+// the filter names, or else the process.
 std::string test_name()
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info == nullptr ? "no_test"
-                                       : std::string(info->test_suite_name()) + "." + info->name();
+    std::string name;
+    if (info != nullptr) {
+        name = std::string(info->test_suite_name()) + "." + info->name();
+    } else {
+        const std::string filter = GTEST_FLAG_GET(filter);
+        bool one_test = filter.find_first_of("*?:-") == std::string::npos;
+        name = (one_test ? filter : "process-" + std::to_string(getpid())) + ".process";
+    }
     std::replace(name.begin(), name.end(), '/', '_');
     return name;
 }
@@ -407,6 +418,39 @@ Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::s
     KeyHold held(key);
     std::this_thread::sleep_for(hold);
     return take_screenshot(name);
+}
+
+Screenshot screenshot_once_holding_shows(const std::string& key, const std::function<bool(const Screenshot&)>& shows,
+                                         std::string_view name)
+{
+    KeyHold held(key);
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    Screenshot shot = take_screenshot(name);
+    while (!shows(shot) && std::chrono::steady_clock::now() < deadline) shot = take_screenshot(name);
+    return shot;
+}
+
+double cpu_seconds(pid_t pid)
+{
+    std::string text = read_file("/proc/" + std::to_string(pid) + "/stat");
+    // Fields 14 and 15, counted after the command name's closing parenthesis (field 2).
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool wait_for_cpu_seconds(ChildProcess& child, pid_t pid, double seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (child.running() && std::chrono::steady_clock::now() < deadline) {
+        if (cpu_seconds(pid) >= seconds) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 ProcessOutcome end_with_escape(ChildProcess& game)

@@ -227,6 +227,16 @@ struct KeyHold {
 
 // The screen after holding a key for a while, taken before the key goes up.
 Screenshot screenshot_while_holding(const std::string& key, Seconds hold, std::string_view name);
+// Screenshots while the key is held, until one shows what is wanted, which
+// is returned (taken before the key goes up); after start_timeout, the last.
+Screenshot screenshot_once_holding_shows(const std::string& key, const std::function<bool(const Screenshot&)>& shows,
+                                         std::string_view name);
+
+// User and system time of all the process's threads so far.
+double cpu_seconds(pid_t pid);
+// Waits until the process has used that much CPU time (true), it ends or
+// start_timeout passes.
+bool wait_for_cpu_seconds(ChildProcess& child, pid_t pid, double seconds);
 
 // Escape held until the game has ended.
 ProcessOutcome end_with_escape(ChildProcess& game);

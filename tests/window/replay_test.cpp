@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "recording_end.h"
 #include "support/file_entries.h"
 #include "support/raw_recording.h"
 
@@ -93,8 +94,7 @@ TEST(Recording, AKilledGameLeavesItsPartialFileReadable)
     std::string file = recording_path(".sfr");
     ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
     wait_for_first_frame(game, "first-frame");
-    // More than a second: at least one block is on the disk.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(wait_for_a_second_recorded(game, file)) << "no block of the recording on the disk";
     game.kill_and_reap();
     EXPECT_FALSE(std::filesystem::exists(file));
     ASSERT_TRUE(std::filesystem::exists(file + ".partial"));
@@ -238,7 +238,7 @@ TEST(Recording, TwoGamesCannotRecordUnderOneName)
     second_game.err_path = artifact_path(".second.stderr");
     ProcessOutcome second = start_game(second_game).wait(exit_timeout);
     EXPECT_TRUE(second.exited_with(1)) << second.describe();
-    expect_one_line(second.err, file + ".partial: exists already (a recording left by a game that did not end?");
+    EXPECT_EQ(second.err, printed(file + " is being recorded by another game."));
     expect_clean_exit(end_with_escape(first));
     expect_verified(file, "equals the recorded digest");
 }
@@ -300,6 +300,10 @@ void expect_stopped(const std::string& err, const std::string& file)
     EXPECT_NE(err.substr(begins.size(), 1), "0") << "stopped before it played: " << err;
 }
 
+// CPU time that only the playing takes, which begins a few milliseconds
+// after the start: the verifier is well into it.
+constexpr double playing_cpu_seconds = 0.2;
+
 // The signal's process ends (the game, or cmd ending with the game's
 // status) within a second of it.
 ProcessOutcome ends_within_a_second(ChildProcess& child, pid_t signalled, int signal_number)
@@ -332,7 +336,7 @@ TEST(Verify, AStopRequestEndsItAtOnce)
             pid = marked_process("SHIELDFALL_VERIFY_TEST=" + marker, game_under_test().executable.filename().string());
         }
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_TRUE(wait_for_cpu_seconds(console, pid, playing_cpu_seconds)) << "the verifier does not play";
         ProcessOutcome outcome = ends_within_a_second(console, pid, SIGINT);
         EXPECT_TRUE(outcome.exited_with(128 + SIGINT)) << outcome.describe();
         expect_stopped(outcome.err, file);
@@ -341,8 +345,7 @@ TEST(Verify, AStopRequestEndsItAtOnce)
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         ChildProcess verifier = start_game(place.game({"--verify", file}));
-        // Well into the playing, which begins a few milliseconds after the start.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(wait_for_cpu_seconds(verifier, verifier.pid, playing_cpu_seconds)) << "the verifier does not play";
         ProcessOutcome outcome = ends_within_a_second(verifier, verifier.pid, signal_number);
         EXPECT_TRUE(outcome.exited_with(128 + signal_number)) << outcome.describe();
         EXPECT_EQ(outcome.out, "");

@@ -478,7 +478,15 @@ void resize_window(int width, int height)
 // A picture shrunk into a window smaller than it: the player's ship at the
 // centre and the HUD's white text at the top-right corner, both smoothed,
 // so that the whole picture is there, not a corner of it.
-void expect_shrunk_picture(const Screenshot& shot, Box inside)
+struct ShrunkPicture {
+    int ship_lit;
+    int hud_bright;
+
+    static constexpr int least_ship_lit = 16 * 12 / 4;
+    static constexpr int least_hud_bright = 100;
+};
+
+ShrunkPicture shrunk_picture(const Screenshot& shot, Box inside)
 {
     const int width = inside.right - inside.left;
     const int height = inside.bottom - inside.top;
@@ -486,8 +494,31 @@ void expect_shrunk_picture(const Screenshot& shot, Box inside)
     Box ship{inside.left + width / 2 - 8, inside.top + height / 2 - 6, inside.left + width / 2 + 8,
              inside.top + height / 2 + 6};
     Box hud{inside.left + width * 3 / 4, inside.top, inside.right, inside.top + height / 15};
-    EXPECT_GE(shot.count(ship, is_lit), 16 * 12 / 4) << "the ship at the centre";
-    EXPECT_GE(shot.count(hud, bright), 100) << "the HUD at the top-right corner";
+    return {shot.count(ship, is_lit), shot.count(hud, bright)};
+}
+
+bool shows_shrunk_picture(const Screenshot& shot, Box inside)
+{
+    ShrunkPicture picture = shrunk_picture(shot, inside);
+    return picture.ship_lit >= ShrunkPicture::least_ship_lit && picture.hud_bright >= ShrunkPicture::least_hud_bright;
+}
+
+void expect_shrunk_picture(const Screenshot& shot, Box inside)
+{
+    ShrunkPicture picture = shrunk_picture(shot, inside);
+    EXPECT_GE(picture.ship_lit, ShrunkPicture::least_ship_lit) << "the ship at the centre";
+    EXPECT_GE(picture.hud_bright, ShrunkPicture::least_hud_bright) << "the HUD at the top-right corner";
+}
+
+// Screenshots until one shows the picture shrunk into the box, which is
+// returned; after start_timeout, or once the game has ended, the last.
+Screenshot wait_for_shrunk_picture(ChildProcess& game, Box inside)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    Screenshot shot = take_screenshot("shrunk");
+    while (!shows_shrunk_picture(shot, inside) && game.running() && std::chrono::steady_clock::now() < deadline)
+        shot = take_screenshot("shrunk");
+    return shot;
 }
 
 // --windowed opens at the largest whole multiple of 640 x 480 that fits
@@ -511,8 +542,7 @@ TEST_P(SizedWindow, TheWindowOpensAtTwiceThePicturesSizeAndThePictureFollowsResi
 
     resize_window(320, 240);
     inside = wait_for_window_inside(320, 240);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    expect_shrunk_picture(take_screenshot("shrunk"), inside);
+    expect_shrunk_picture(wait_for_shrunk_picture(game, inside), inside);
     expect_clean_exit(end_with_escape(game));
 }
 

@@ -110,19 +110,23 @@ TEST_F(RunningGame, FirstFrameShowsShipHudLabelsAndStars)
     expect_clean_exit(end_with_escape(game));
 }
 
+// One bullet every five ticks while fire is held: more than two are on their
+// way within a tenth of a second.
 TEST_F(RunningGame, HoldingFireSendsBulletsRightOfTheShip)
 {
-    Screenshot firing = screenshot_while_holding("x", std::chrono::milliseconds(500), "firing");
-    // Half a second of fire makes about six, one every five ticks.
-    EXPECT_GT(newly_lit(first_frame, firing, bullet_lane), 2 * bullet_pixels) << "more than two bullets";
+    auto bullets = [this](const Screenshot& shot) { return newly_lit(first_frame, shot, bullet_lane); };
+    Screenshot firing = screenshot_once_holding_shows(
+        "x", [&](const Screenshot& shot) { return bullets(shot) > 2 * bullet_pixels; }, "firing");
+    EXPECT_GT(bullets(firing), 2 * bullet_pixels) << "more than two bullets";
     expect_clean_exit(end_with_escape(game));
 }
 
+// At 180 degrees a second the sprite turns by 50 degrees in under a third of a second.
 TEST_F(RunningGame, HoldingRightTurnsTheShip)
 {
-    Screenshot turning = screenshot_while_holding("Right", std::chrono::milliseconds(300), "turning");
-    // At 180 degrees a second the sprite has turned by 50 degrees or more.
-    EXPECT_GE(differing(first_frame, turning, ship_box), ship_area / 8);
+    auto turned = [this](const Screenshot& shot) { return differing(first_frame, shot, ship_box) >= ship_area / 8; };
+    Screenshot turning = screenshot_once_holding_shows("Right", turned, "turning");
+    EXPECT_TRUE(turned(turning)) << differing(first_frame, turning, ship_box) << " pixels of the ship changed";
     expect_clean_exit(end_with_escape(game));
 }
 

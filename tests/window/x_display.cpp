@@ -172,9 +172,10 @@ std::string serve_display(ChildProcess& server, int width, int height, bool last
 
 PrivateDisplay::PrivateDisplay(int width, int height)
 {
-    hold_display();
     const char* current = std::getenv("DISPLAY");
     previous_name = current ? current : "";
+    // The process's own display (own_display.cpp) is made where there is none yet.
+    if (!previous_name.empty()) hold_display();
     // Servers started side by side (other suites on the same machine) can
     // pick the same free display number, and then the display answers with
     // the other's screen, or not at all: such a server is replaced.

@@ -2,16 +2,16 @@
 #include "app/web/page_recording.h"
 
 #include "base/check.h"
-#include "base/printable.h"
 #include "replay/cursor.h"
 #include "replay/recording.h"
 #include "sim/digest.h"
 
-// The live recording's partial file holds every whole second; the ticks of
-// the second in progress are still in its block. A writer of its own writes
-// them all again, through the same partial file, read-back check and
-// compaction as the game's end. A partial file that a write failed to
-// reach holds too few ticks to start from.
+// The live recording's partial file holds every whole second, read back
+// through its open file; the ticks of the second in progress are still in
+// its block. A writer of its own writes them all again, through the same
+// partial file, read-back check and compaction as the game's end. A
+// partial file that a write failed to reach holds too few ticks to start
+// from.
 bool save_game_so_far(const ReplayWriter& live, const GameState& world, const std::string& path,
                       std::string& error)
 {
@@ -20,10 +20,7 @@ bool save_game_so_far(const ReplayWriter& live, const GameState& world, const st
         return false;
     }
     Recording written;
-    if (!load_recording(live.partial_path, written, error)) {
-        error = printable(live.partial_path) + ": " + error;
-        return false;
-    }
+    if (!live.read_written(written, error)) return false;
     ReplayWriter copy;
     if (!copy.open(path, error)) return false;
     for (ReplayCursor cursor(written); !cursor.done();) copy.add(cursor.next());

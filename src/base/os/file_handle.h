@@ -24,6 +24,14 @@ std::error_code last_system_error();
 // them here. The handle is closed whatever the answer.
 std::error_code close_handle(FileHandle handle);
 
+// The size of the open file now.
+std::error_code size_of(FileHandle handle, std::uint64_t& size);
+
+// Reads up to `count` bytes at `offset` into `into`, leaving where the
+// writes go as it was: how many in `got`, 0 at the end.
+std::error_code read_at(FileHandle handle, std::uint64_t offset, std::uint8_t* into, std::size_t count,
+                        std::size_t& got);
+
 // Owns one open file and closes it when it goes (not removed). Move-only.
 struct OwnedFile {
     FileHandle handle;

@@ -6,7 +6,10 @@
 // script, and the browser's screen was never switched.
 void start_crash_watcher() {}
 
-// A lost WebGL context is the page's lost display (window_is_open).
+// A lost WebGL context is the page's lost display (window_is_open), which
+// ends the game its normal way.
+void on_display_loss(void (*)()) {}
+
 DisplayError display_error()
 {
     return DisplayError::none;

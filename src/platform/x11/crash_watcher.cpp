@@ -38,6 +38,9 @@ constexpr int watcher_notes_fd = 3;
 
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
+// The watcher's status when it found the display gone after a crash.
+constexpr int display_gone_status = 2;
+
 // The watcher's side.
 
 struct GameNotes {
@@ -94,10 +97,16 @@ void say(const std::string& line)
 // so after a crash (which the lost display may well have caused).
 int crash_seen = 0;
 
+[[noreturn]] void end_without_display()
+{
+    if (crash_seen == 0) _exit(0);
+    say(lost_display_message);
+    _exit(display_gone_status);
+}
+
 int watcher_lost_display(Display*)
 {
-    if (crash_seen != 0) say(lost_display_message);
-    _exit(0);
+    end_without_display();
 }
 
 // Waits for the game's pipe to close, puts back what its end left undone.
@@ -109,10 +118,7 @@ int watcher_lost_display(Display*)
     XSetIOErrorHandler(watcher_lost_display);
     XSetErrorHandler(pass_over);
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        if (crash_seen != 0) say(lost_display_message);
-        _exit(0);
-    }
+    if (display == nullptr) end_without_display();
     put_back_screen_configuration(display, said.configuration);
     if (said.crash_signal != 0)
         say("The game died of signal " + std::to_string(said.crash_signal) + " (" + strsignal(said.crash_signal) +
@@ -141,6 +147,8 @@ int notes_to_watcher = -1;
 // The configuration note as sent, for a watcher started anew.
 std::vector<std::uint8_t> configuration_message;
 bool screen_restored = false;
+// How the last watcher ended, once it has.
+int watcher_status = 0;
 
 void send(const std::vector<std::uint8_t>& bytes)
 {
@@ -199,6 +207,7 @@ bool watcher_has_ended(bool wait)
     pid_t ended = -1;
     do ended = waitpid(watcher, &status, wait ? 0 : WNOHANG);
     while (ended == -1 && errno == EINTR);
+    if (ended == watcher) watcher_status = status;
     return ended == watcher || (ended == -1 && errno == ECHILD);
 }
 
@@ -218,7 +227,9 @@ void hand_over_to_watcher()
 struct sigaction crash_actions_before[std::size(crash_signals)];
 
 // A crash: the watcher told which, the screen back and the crash said, the
-// signal goes on to the handler there was (a sanitizer's report) or the default.
+// signal goes on to the handler there was (a sanitizer's report) or the
+// default. A crash with the display gone (in the GL driver, whose server
+// has died) ends the game as the lost display does.
 void crash_caught(int signal_number)
 {
     int saved_errno = errno;
@@ -228,6 +239,7 @@ void crash_caught(int signal_number)
         ssize_t ignored = write(notes_to_watcher, note, sizeof note);
         (void)ignored;
         hand_over_to_watcher();
+        if (WIFEXITED(watcher_status) && WEXITSTATUS(watcher_status) == display_gone_status) _exit(1);
     }
     for (std::size_t i = 0; i < std::size(crash_signals); ++i)
         if (crash_signals[i] == signal_number) sigaction(signal_number, &crash_actions_before[i], nullptr);

@@ -18,6 +18,7 @@ namespace {
 
 DisplayError first_error = DisplayError::none;
 bool passing_over = false;
+void (*game_last_act)() = nullptr;
 
 // Called by Xlib on the thread whose request failed, with nothing held
 // that the game's own code needs: it may note, not call Xlib. Only the
@@ -32,9 +33,11 @@ int display_refused(Display* display, XErrorEvent* error)
     return 0;
 }
 
-// Only what is safe in a dying process: a write(), the watcher's part and _exit().
+// Only what is safe in a dying process: the game's last act, which calls
+// neither Xlib, GLFW nor GL, a write(), the watcher's part and _exit().
 int display_lost(Display*)
 {
+    if (game_last_act != nullptr) game_last_act();
     ssize_t ignored = write(STDERR_FILENO, lost_display_message, sizeof lost_display_message - 1);
     (void)ignored;
     hand_screen_to_watcher();
@@ -50,6 +53,11 @@ void handle_display_loss()
     // seen the error it should report.
     signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(display_lost);
+}
+
+void on_display_loss(void (*last_act)())
+{
+    game_last_act = last_act;
 }
 
 void handle_display_errors()

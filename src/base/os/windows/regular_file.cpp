@@ -1,6 +1,8 @@
 // Reading a regular file on Windows: the C runtime's descriptors, a device told by the open one.
 #include "base/os/regular_file.h"
 
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -9,21 +11,37 @@
 #include <cerrno>
 
 #include "base/native_path.h"
+#include "base/os/file_handle.h"
 
 namespace {
 
+// The system's reason in the C library's words where it has them, as its
+// own opening gave them ("Permission denied" for a folder).
 OpenedFile open_failed()
 {
-    return {-1, 0, {errno, std::generic_category()}};
+    const std::error_code cause = last_system_error();
+    const std::error_condition reason = cause.default_error_condition();
+    if (reason.category() != std::generic_category()) return {-1, 0, cause};
+    return {-1, 0, {reason.value(), std::generic_category()}};
 }
 
 } // namespace
 
 // Devices such as CON or NUL open like files; the open descriptor tells.
+// Opened sharing everything, a game's recording among them, which is held
+// with the right to delete it (base/file_write.h): the C runtime's own
+// opening shares no removal, and would be refused.
 OpenedFile open_regular_file(const std::string& path)
 {
-    OpenedFile file{_wopen(native_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT), 0, {}};
-    if (file.fd < 0) return open_failed();
+    HANDLE handle = CreateFileW(native_path(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return open_failed();
+    OpenedFile file{_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY), 0, {}};
+    if (file.fd < 0) {
+        CloseHandle(handle);
+        return {-1, 0, std::make_error_code(std::errc::too_many_files_open)};
+    }
     struct _stat64 status;
     if (_fstat64(file.fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         _close(file.fd);
