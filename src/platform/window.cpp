@@ -144,6 +144,10 @@ struct WindowLayer {
     int refresh_rate = 0;
     // When keep_keyboard last looked.
     double keyboard_checked_at = 0.0;
+    // When another program last moved or sized the window, if it has since
+    // keep_covering looked (a window that covers the monitor by itself):
+    // set by the library's callbacks.
+    double moved_at = -1.0;
     Settling settling;
     // The keys pressed since each was last asked for, by GLFW's key numbers.
     KeptPresses<GLFW_KEY_LAST + 1> presses;
@@ -202,7 +206,14 @@ void note_focus(GLFWwindow* window, int focused)
 
 void note_framebuffer_size(GLFWwindow* window, int width, int height)
 {
-    layer_of(window).framebuffer = {width, height};
+    WindowLayer& state = layer_of(window);
+    state.framebuffer = {width, height};
+    state.moved_at = glfwGetTime();
+}
+
+void note_position(GLFWwindow* window, int, int)
+{
+    layer_of(window).moved_at = glfwGetTime();
 }
 
 // `switched_to`: the mode that the window switched the screen to, if it did.
@@ -567,6 +578,25 @@ void keep_keyboard(WindowLayer& state, GLFWmonitor* monitor)
     if (in_view && !another_window_focused(window)) start_settling(state, SettleGoal::full_screen);
 }
 
+// A full-screen window with the keyboard that covers the monitor by itself
+// (no manager takes part) settles again when another program has moved or
+// sized it: a manager that knew the window before it bypassed the managers
+// (GLFW's way where the first one did no EWMH) may lay it out again as one
+// of its tiles whenever its layout changes, the screen's size included. It
+// looks once the move is a request's interval old: a manager that lays it
+// out for another window gives that one the keyboard just after.
+void keep_covering(WindowLayer& state, GLFWmonitor* monitor)
+{
+    if (state.moved_at < 0.0 || glfwGetTime() - state.moved_at < request_interval) return;
+    state.moved_at = -1.0;
+    GLFWwindow* window = state.window;
+    if (monitor == nullptr || state.iconified || state.screen_given_back || state.settling.active ||
+        state.settled.answer != ManagerAnswer::none || glfwGetWindowAttrib(window, GLFW_FOCUSED) == GLFW_FALSE ||
+        another_window_focused(window))
+        return;
+    start_settling(state, SettleGoal::full_screen);
+}
+
 // Ctrl-Z: a full-screen window is hidden, the screen given back, and the
 // game stops; continued, it shows again and takes the screen again.
 void stop_for_terminal_with_screen_back(WindowLayer& state, GLFWmonitor* monitor)
@@ -601,8 +631,8 @@ void follow_manager(WindowLayer& state, GLFWmonitor* monitor)
 // Once the events are handled: a killed watcher is started anew, a stop
 // for the terminal made, a new window manager followed, a restored or
 // refocused full-screen window settled anew, one that has lost the focus
-// handled (to another window, or to none), the settling carried on, and the
-// toggle key's switch made.
+// handled (to another window, or to none), one moved off the monitor put
+// back, the settling carried on, and the toggle key's switch made.
 void follow_events(WindowLayer& state)
 {
     keep_crash_watcher();
@@ -621,6 +651,7 @@ void follow_events(WindowLayer& state)
     }
     follow_focus(state, monitor);
     keep_keyboard(state, monitor);
+    keep_covering(state, monitor);
     step_settling(state);
     if (state.switch_asked && !state.iconified) switch_screen_use(state);
     state.switch_asked = false;
@@ -711,6 +742,7 @@ bool window_open(const WindowDesc& desc)
     glfwSetWindowIconifyCallback(window, note_iconified);
     glfwSetWindowFocusCallback(window, note_focus);
     glfwSetFramebufferSizeCallback(window, note_framebuffer_size);
+    glfwSetWindowPosCallback(window, note_position);
     glfwSetKeyCallback(window, note_key);
     watch_window(window);
     state.picture = {desc.width, desc.height};

@@ -436,6 +436,26 @@ TEST_P(FixedDesktop, TheFullScreenCoversTheMonitorWithThePictureScaledAtItsCentr
     expect_clean_exit(end_with_escape(game));
 }
 
+// A full-screen window that no manager takes part in (GLFW's way where
+// the manager there was at its start did no EWMH, or none ran) laid out
+// again by another program, as xmonad lays out its tiles whenever its
+// layout changes (the switched screen, another window): the game covers
+// the screen again, the keys its own.
+class SelfCoveringDesktop : public SwitchingDesktop {};
+
+TEST_P(SelfCoveringDesktop, AFullScreenWindowLaidOutAgainCoversTheScreenAgain)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_picture(game, "picture", GetParam());
+    ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+    expect_full_screen_window(GetParam(), 640, 480);
+    run_tool({"xdotool", "search", "--name", "^" + window_name + "$", "windowsize", "320", "480", "windowmove", "320",
+              "0"});
+    expect_full_screen_window(GetParam(), 640, 480);
+    expect_clean_exit(end_with_escape(game));
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
 const auto all_desktops =
     testing::Values(bare, openbox, xfwm4, icewm, fluxbox, i3, xmonad, bspwm, herbstluftwm, awesome, kwin, mutter);
 const auto window_managers =
@@ -451,6 +471,7 @@ std::string desktop_name(const testing::TestParamInfo<Desktop>& info)
 INSTANTIATE_TEST_SUITE_P(Each, SwitchingDesktop, all_desktops, desktop_name);
 INSTANTIATE_TEST_SUITE_P(Each, ManagedSwitchingDesktop, window_managers, desktop_name);
 INSTANTIATE_TEST_SUITE_P(Each, FixedDesktop, all_desktops, desktop_name);
+INSTANTIATE_TEST_SUITE_P(Each, SelfCoveringDesktop, testing::Values(bare, xmonad), desktop_name);
 
 // The window's inside as the X server places it, once it is viewable at
 // that size: the plain window's is where the picture goes.
