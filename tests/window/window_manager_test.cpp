@@ -294,6 +294,16 @@ void expect_full_screen_window(const Desktop& desktop, int width, int height)
     EXPECT_TRUE(desktop.command.empty() || !desktop.announces || window.full_screen_state) << "not marked full screen";
 }
 
+// The game started, full screen on the switched screen with its picture there.
+ChildProcess start_full_screen(const Desktop& desktop, const GameCommand& command = game_under_test())
+{
+    ChildProcess game = start_game(source_dir, {}, command);
+    wait_for_picture(game, "picture", desktop);
+    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+    expect_full_screen_window(desktop, 640, 480);
+    return game;
+}
+
 // What --verify reports of a recording: "120 ticks, digest 0123456789abcdef".
 std::string verified_ending(const std::string& file)
 {
@@ -317,10 +327,7 @@ std::string idle_ending(const std::string& ending)
 TEST_P(SwitchingDesktop, TheFullScreenSwitchesAndHasTheKeysAndEscapeGivesTheScreenBack)
 {
     std::string file = recording_path(".sfr");
-    ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
-    wait_for_picture(game, "picture", GetParam());
-    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-    expect_full_screen_window(GetParam(), 640, 480);
+    ChildProcess game = start_full_screen(GetParam(), game_with({"--record", file}));
     {
         KeyHold turn("Right");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -445,10 +452,7 @@ class SelfCoveringDesktop : public SwitchingDesktop {};
 
 TEST_P(SelfCoveringDesktop, AFullScreenWindowLaidOutAgainCoversTheScreenAgain)
 {
-    ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture", GetParam());
-    ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-    expect_full_screen_window(GetParam(), 640, 480);
+    ChildProcess game = start_full_screen(GetParam());
     run_tool({"xdotool", "search", "--name", "^" + window_name + "$", "windowsize", "320", "480", "windowmove", "320",
               "0"});
     expect_full_screen_window(GetParam(), 640, 480);
@@ -675,10 +679,7 @@ class MinimisingDesktop : public SwitchingDesktop {};
 
 TEST_P(MinimisingDesktop, TheGameShowsItsWindowAllTheSame)
 {
-    ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture", GetParam());
-    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-    expect_full_screen_window(GetParam(), 640, 480);
+    ChildProcess game = start_full_screen(GetParam());
     expect_clean_exit(end_with_escape(game));
     EXPECT_EQ(screen_mode(), desktop_mode);
 }
