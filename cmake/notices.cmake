@@ -6,11 +6,12 @@
 # The third-party code each build carries, one file each in
 # packaging/notices/: fields (Name, Copyright, License, Comment, and Files
 # for Debian's copyright file), a blank line, then the licence text. The
-# Linux game takes GLFW, zlib and the C and C++ libraries from the system's
-# shared libraries; the Windows executable carries them, and the page
-# emscripten's runtime and system libraries.
+# Linux game takes GLFW, zlib, OpenAL Soft and the C and C++ libraries from
+# the system's shared libraries; the Windows executable carries them (OpenAL
+# Soft as the DLL beside it), and the page emscripten's runtime and system
+# libraries, its OpenAL among them.
 set(linux_notices xxhash stb_image)
-set(windows_notices xxhash stb_image glfw zlib winpthreads mingw-w64 gcc-runtime)
+set(windows_notices xxhash stb_image glfw zlib openal-soft winpthreads mingw-w64 gcc-runtime)
 set(web_notices xxhash stb_image zlib emscripten musl llvm-runtimes)
 
 # notice_field(OUT TEXT FIELD): the value of one field of a notice file.
@@ -38,6 +39,14 @@ function(write_notices out)
     set(notice_file ${CMAKE_SOURCE_DIR}/packaging/notices/${notice}.txt)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notice_file})
     file(READ ${notice_file} notice_text)
+    # A notice of a library built from a Debian source package names the
+    # version the build took (@source_version@): notice_source_version_NOTICE.
+    if(notice_text MATCHES "@source_version@")
+      if(NOT notice_source_version_${notice})
+        message(FATAL_ERROR "the build does not know the source version that ${notice_file} names")
+      endif()
+      string(REPLACE "@source_version@" "${notice_source_version_${notice}}" notice_text "${notice_text}")
+    endif()
     notice_field(name "${notice_text}" Name)
     notice_field(copyright "${notice_text}" Copyright)
     notice_field(licence_name "${notice_text}" License)

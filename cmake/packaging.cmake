@@ -102,6 +102,7 @@ if(WIN32)
   endforeach()
 
   install(TARGETS shieldfall RUNTIME DESTINATION .)
+  install(FILES ${OPENAL_DLL} DESTINATION .)
   install(FILES ${game_images} DESTINATION data)
   install(FILES ${windows_text_files} DESTINATION .)
 
@@ -224,6 +225,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The libraries the executable really links, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # OpenAL Soft (libopenal1) reaches the sound through these, which it only
+  # recommends itself: so does the game, whose sound would be silent without.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0, libasound2")
   # The source packages of the libraries built in. CPack has no field of
   # that name: it follows the Source field, on a line of its own.
   find_program(DPKG_QUERY dpkg-query)

@@ -15,6 +15,7 @@ const buttons = {
   save: document.getElementById('save'),
   open: document.getElementById('open'),
   verify: document.getElementById('verify'),
+  sound: document.getElementById('sound'),
 };
 
 // The game's picture, as its frames draw it.
@@ -43,7 +44,7 @@ const lostContext = 'The browser has not given the WebGL context back, so no gam
 // What the page knows of the game, also for whoever looks from outside (the
 // tests): when its first frame was drawn (performance.now(), from the start
 // of the navigation), whether a run goes on, and the recording opened last.
-const shieldfall = { firstFrameAt: null, started: false, running: false, opened: null };
+const shieldfall = { firstFrameAt: null, started: false, running: false, opened: null, soundOn: null };
 window.shieldfall = shieldfall;
 
 // The largest whole factor by which the picture fits a size, in device pixels.
@@ -256,6 +257,12 @@ function onRunEnd(line) {
   say(line);
 }
 
+// The game's sound turned on or off, by M or by the button.
+function onSound(on) {
+  shieldfall.soundOn = on;
+  buttons.sound.textContent = on ? 'Sound off' : 'Sound on';
+}
+
 // The game stopped before it could run: a policy that forbids compiling
 // WebAssembly says so in its message (and in a securitypolicyviolation).
 function onAbort(what) {
@@ -278,6 +285,7 @@ var Module = {
   onRunStart,
   onRunEnd,
   onNoWindow: () => cannotPlay(cannot.webgl),
+  onSound,
 };
 
 // The game's script, once nothing stands in its way.
@@ -307,6 +315,7 @@ buttons.open.addEventListener('change', () => openRecording(buttons.open.files[0
 // A dialog closed without a file is no frame of the game's either.
 buttons.open.addEventListener('cancel', () => Module.ccall('page_resume', null, [], []));
 buttons.verify.addEventListener('click', verifyRecording);
+buttons.sound.addEventListener('click', () => { canvas.focus(); Module.ccall('page_toggle_sound', null, [], []); });
 document.addEventListener('dragover', (event) => {
   event.preventDefault();
   event.dataTransfer.dropEffect = 'copy';

@@ -4,15 +4,18 @@
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
-# What the game's build needs, and no more: the packages of README's "From
-# the sources" (a test holds the two lists equal). libx11-dev, libxrandr-dev
-# and libxfixes-dev: Xlib, and the headers GLFW's native X11 access includes;
-# RandR, which puts the screen back; XFixes, which tells who owns a selection
-# (the desktop's record, the window manager's). Mesa's drivers come with
-# libglfw3-dev's libgl1.
+# What the game's build needs, and no more, and what its sound plays through:
+# the packages of README's "From the sources" (a test holds the two lists
+# equal). libx11-dev, libxrandr-dev and libxfixes-dev: Xlib, and the headers
+# GLFW's native X11 access includes; RandR, which puts the screen back;
+# XFixes, which tells who owns a selection (the desktop's record, the window
+# manager's). Mesa's drivers come with libglfw3-dev's libgl1. libopenal-dev:
+# OpenAL Soft, the sound, which reaches PulseAudio or ALSA through libpulse0
+# or libasound2: libopenal1 only recommends them, and these installs take no
+# recommendations.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
 readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libx11-dev libxrandr-dev libxfixes-dev libstb-dev
-                         zlib1g-dev libxxhash-dev)
+                         zlib1g-dev libxxhash-dev libopenal-dev libpulse0 libasound2)
 # The test builds', the benchmarks' and the trigonometry sweep's: GoogleTest,
 # Google Benchmark, and MPFR for the reference trigonometry.
 # shellcheck disable=SC2034
@@ -21,10 +24,13 @@ readonly test_build_packages=(libgtest-dev libbenchmark-dev libmpfr-dev)
 # (xrandr: x11-xserver-utils) and the window's place and properties (xwininfo,
 # xprop: x11-utils); and the window managers players run (xfwm4
 # in a D-Bus session of its own), stacking and tiling, acted on as their users do with wmctrl.
+# The sound tests: a PulseAudio server of their own with a null sink, whose
+# monitor parec records (pulseaudio-utils); OpenAL Soft reaches it through
+# libpulse0 (libasound2 for ALSA), which libopenal1 only recommends.
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils
                                openbox xfwm4 icewm fluxbox i3-wm xmonad bspwm herbstluftwm awesome
-                               kwin-x11 mutter wmctrl dbus-daemon)
+                               kwin-x11 mutter wmctrl dbus-daemon pulseaudio pulseaudio-utils libpulse0 libasound2)
 # The package tests make a .deb (CPack's dependencies through dpkg-shlibdeps,
 # which needs file; git for the last commit's time, which the packages'
 # files carry), check the desktop entry, the AppStream metadata and the
@@ -237,6 +243,28 @@ stop_xvfb() {
     [ -n "$xvfb_pid" ] || return 0
     stop_job "$xvfb_pid"
     xvfb_pid=""
+}
+
+# start_sound_server: a PulseAudio server with a null sink, in a folder of
+# its own, for every game the tests start (a game without a device says so on
+# its standard error), until the end of the script; PULSE_SERVER and
+# PULSE_CLIENTCONFIG name it. It looks for no display or session bus (it would
+# spend seconds on starting one), and a client that does not find it starts
+# no server of its own. The sound tests start servers of their own.
+start_sound_server() {
+    local dir tenths=100
+    dir="$(mktemp -d)"
+    at_exit rm -rf "$dir"
+    printf '%s\n' 'load-module module-null-sink sink_name=capture rate=48000 channels=2 format=s16le' \
+        "load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
+        'set-default-sink capture' >"$dir/server.pa"
+    printf 'autospawn = no\nenable-shm = no\n' >"$dir/client.conf"
+    start_job env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" HOME="$dir" XDG_RUNTIME_DIR="$dir" \
+        PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
+        pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no 2>/dev/null
+    export PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf"
+    while ! pactl info >/dev/null 2>&1 && ((tenths-- > 0)); do sleep 0.1; done
+    pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
 }
 
 # run_probe SECONDS OUTPUT PROBE: runs the probe (a benchmark's program) with

@@ -12,6 +12,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Written into each library's install prefix (see dependency_stamp).
 readonly stamp_name=.shieldfall-build-stamp
+# Beside it, the version of the Debian package the library was built from,
+# which the game's build writes into the notices it ships (cmake/notices.cmake).
+readonly source_version_file=source-version
 
 # Names the command that stopped the script.
 report_failures() {
@@ -97,12 +100,13 @@ fetch_source() {
 
 # dependency_stamp SOURCE_VERSION TOOLCHAIN_FILE COMPILER...: what a cached
 # library depends on besides its source, as one hash: the compilers (their
-# version output), the toolchain file (its content) and the source package's
-# version.
+# version output), the toolchain file (its content), the source package's
+# version, and the files the prefix holds besides the library.
 dependency_stamp() {
     local compiler
     {
         echo "$1"
+        echo "$source_version_file"
         for compiler in "${@:3}"; do "$compiler" --version; done
         cat "$2"
     } | sha256sum | cut -d ' ' -f 1
@@ -117,23 +121,24 @@ is_current() {
 # unless PREFIX holds the library built from the newest version of the source
 # package on offer with these compilers and toolchain file, fetches that
 # version into WORK/source and sets source_dir to its folder that holds the
-# file MARKER, and build_stamp to the stamp the build is to carry. Returns 1
-# when the prefix is current: nothing to build.
+# file MARKER, source_version to that version, and build_stamp to the stamp
+# the build is to carry. Returns 1 when the prefix is current: nothing to build.
 fetch_outdated_source() {
-    local dir=$1 package=$2 prefix=$3 work=$4 marker=$5 version
+    local dir=$1 package=$2 prefix=$3 work=$4 marker=$5
     ensure_source_lists "$dir" "$package"
-    version=$(offered_source_version "$dir" "$package")
-    build_stamp=$(dependency_stamp "$package $version" "${@:6}")
+    source_version=$(offered_source_version "$dir" "$package")
+    build_stamp=$(dependency_stamp "$package $source_version" "${@:6}")
     is_current "$prefix" "$build_stamp" && return 1
-    fetch_source "$dir" "$package" "$version" "$work/source"
+    fetch_source "$dir" "$package" "$source_version" "$work/source"
     source_dir=$(find "$work/source" -mindepth 2 -maxdepth 2 -name "$marker" -printf '%h\n')
     [ -n "$source_dir" ] || fail "the $package source package unpacked no $marker"
 }
 
 # install_staged PREFIX STAMP WORK: the library installed into WORK/stage (as
-# DESTDIR) moved to PREFIX with its stamp, last, so that PREFIX exists only
-# when it is complete; WORK goes.
+# DESTDIR) moved to PREFIX with source_version and its stamp, last, so that
+# PREFIX exists only when it is complete; WORK goes.
 install_staged() {
+    echo "$source_version" >"$3/stage$1/$source_version_file"
     echo "$2" >"$3/stage$1/$stamp_name"
     rm -rf "$1"
     mv "$3/stage$1" "$1"

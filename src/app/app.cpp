@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/game_sound.h"
 #include "app/main_loop.h"
 #include "app/window_icon.h"
 #include "base/printable.h"
@@ -57,12 +58,15 @@ bool fail(std::string_view message)
 // Everything between the open window and its closing. The recording, whose
 // file was made before the window opened, is completed by the game's normal
 // end, whatever ended the loop.
-bool play(ReplayCursor* replay, ReplayWriter* recording)
+bool play(ReplayCursor* replay, ReplayWriter* recording, bool muted)
 {
     GameSession session;
     if (!session.ready()) return false;
     unfinished.world = &session.world;
-    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording});
+    // After the window and the render resources; released before them.
+    GameSound sound;
+    sound.start(session.world, muted);
+    run_main_loop(session.world, *session.resources.render, {.replay = replay, .recording = recording}, &sound);
     std::string error;
     const bool finished = recording == nullptr || recording->finish(world_digest(session.world), error);
     unfinished.world = nullptr;
@@ -160,7 +164,7 @@ int run_game(const GameOptions& options, const WriterTestHooks& recording_hooks)
                     std::to_string(screen_height) + " window.\n");
     } else {
         set_fixed_gl_state();
-        played = play(replaying ? &cursor : nullptr, recorded ? &recording : nullptr);
+        played = play(replaying ? &cursor : nullptr, recorded ? &recording : nullptr, options.muted);
     }
     // A game that never started leaves no file; after finish() this does nothing.
     recording.abandon();

@@ -10,6 +10,7 @@ const char controls_help[] = "Controls:\n"
                              "  Down arrow          brake     (gamepad: left stick or d-pad down)\n"
                              "  X                   fire      (gamepad: A or the right trigger)\n"
                              "  F11, Alt+Enter      switch between a window and the full screen\n"
+                             "  M                   sound off and on\n"
                              "  Escape              quit\n";
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "app/controls.h"
 #include "app/frame_pacing.h"
+#include "app/game_sound.h"
 #include "app/render_resources.h"
 #include "gl/gl_functions.h"
 #include "platform/error_output.h"
@@ -21,14 +22,17 @@ bool replay_over(const TickInputs& inputs)
 }
 
 // One tick with the keys or the recording; none once the recording is over.
-void tick(GameState& world, const TickInputs& inputs)
+// The sound hears the world before and after it, never inside it.
+void tick(GameState& world, const TickInputs& inputs, GameSound* sound)
 {
     if (replay_over(inputs)) return;
     InputBits input = inputs.replay != nullptr ? inputs.replay->next() : read_input();
     // A recording that cannot be written is told at once, and the game goes on.
     if (inputs.recording != nullptr && !inputs.recording->add(input))
         print_error(inputs.recording->failure + "\n");
+    if (sound != nullptr) sound->before_tick(world);
     world.tick(input);
+    if (sound != nullptr) sound->after_tick(world);
 }
 
 // Paced to the screen the window is on now, its first frame beginning at `now`.
@@ -66,7 +70,8 @@ void start_frames(FrameLoop& loop, double now)
 
 void run_frame(FrameLoop& loop, double now)
 {
-    loop.clock.advance(now, [&] { tick(loop.world, loop.inputs); });
+    loop.clock.advance(now, [&] { tick(loop.world, loop.inputs, loop.sound); });
+    if (loop.sound != nullptr) loop.sound->play_frame();
     draw_render_frame(loop.world, loop.clock.stats(), loop.render);
 }
 
@@ -75,9 +80,9 @@ bool game_asks_to_end(const FrameLoop& loop)
     return window_get_key(KEY_ESCAPE) != 0 || replay_over(loop.inputs);
 }
 
-void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
+void run_main_loop(GameState& world, RenderState& render, TickInputs inputs, GameSound* sound)
 {
-    FrameLoop loop{world, render, inputs, {}};
+    FrameLoop loop{world, render, inputs, {}, sound};
     const double start = window_get_time();
     start_frames(loop, start);
     FramePacer pacer = screen_pacer(start);
@@ -92,11 +97,12 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs)
             pacer = screen_pacer(resumed);
         } else if (window_covered()) {
             // Nothing drawn or swapped where no one would see it: the world
-            // goes on, and the frame times wait for the next drawn frame.
-            // The events are read as after a swap: a frame that overran its
-            // interval waits for none.
+            // goes on, heard as ever, and the frame times wait for the next
+            // drawn frame. The events are read as after a swap: a frame that
+            // overran its interval waits for none.
             window_poll_events();
-            loop.clock.advance_unseen(window_get_time(), [&] { tick(loop.world, loop.inputs); });
+            loop.clock.advance_unseen(window_get_time(), [&] { tick(loop.world, loop.inputs, loop.sound); });
+            if (loop.sound != nullptr) loop.sound->play_frame();
             wait_out_frame(pacer, loop.clock);
         } else {
             const PictureArea place = window_picture_area();

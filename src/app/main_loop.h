@@ -3,6 +3,7 @@
 
 #include "app/frame_clock.h"
 
+struct GameSound;
 struct GameState;
 struct RenderState;
 struct ReplayCursor;
@@ -25,6 +26,8 @@ struct FrameLoop {
     RenderState& render;
     TickInputs inputs;
     FrameClock clock;
+    // Listens to every tick and plays the frame's sounds; none: silence.
+    GameSound* sound = nullptr;
 };
 
 // Starts the frames' clock at the clock reading `now`.
@@ -32,8 +35,8 @@ void start_frames(FrameLoop& loop, double now);
 
 // One frame at the clock reading `now`: the ticks the clock owes (at most a
 // quarter of a second of them), each with the controls as held or as
-// recorded, then the picture composed and drawn with the frame statistics,
-// not yet shown. It never waits and owns no loop: whoever calls it shows the
+// recorded, then the sounds of those ticks started, then the picture
+// composed and drawn with the frame statistics, not yet shown. It never waits and owns no loop: whoever calls it shows the
 // picture and paces the frames (the desktop loop below; a browser's own).
 void run_frame(FrameLoop& loop, double now);
 
@@ -45,4 +48,4 @@ bool game_asks_to_end(const FrameLoop& loop);
 // game asks to end, the window is closed or a stop request comes; while the
 // window is iconified it only waits, and while other windows cover it
 // whole, the ticks go on without a frame drawn or swapped.
-void run_main_loop(GameState& world, RenderState& render, TickInputs inputs = {});
+void run_main_loop(GameState& world, RenderState& render, TickInputs inputs = {}, GameSound* sound = nullptr);

@@ -19,6 +19,8 @@ constexpr OptionSpec game_options[] = {
      [](CommandLine& line, const char*) { line.game.windowed = true; }},
     {"--borderless", nullptr, "play full screen at the screen's own resolution, the picture scaled",
      [](CommandLine& line, const char*) { line.game.borderless = true; }},
+    {"--mute", nullptr, "start with the sound off (M turns it on and off)",
+     [](CommandLine& line, const char*) { line.game.muted = true; }},
     {"--help", nullptr, "print this help and exit",
      [](CommandLine& line, const char*) { ask_for(line, ProgramAction::show_help); }},
     {"--version", nullptr, "print the name and version and exit",

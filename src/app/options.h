@@ -11,6 +11,7 @@ constexpr const char* program_name = "shieldfall";
 struct GameOptions {
     bool windowed = false;   // --windowed: a decorated window; the screen's mode is left alone
     bool borderless = false; // --borderless: full screen at the screen's own mode, left alone
+    bool muted = false;      // --mute: the sound starts off
     std::string record_file; // --record: every tick's controls written to this file
     std::string replay_file; // --replay: this recording shown instead of the keys
 };

@@ -22,6 +22,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+static_assert(KEY_M == GLFW_KEY_M);
 static_assert(KEY_X == GLFW_KEY_X);
 static_assert(KEY_ESCAPE == GLFW_KEY_ESCAPE);
 static_assert(KEY_RIGHT == GLFW_KEY_RIGHT);

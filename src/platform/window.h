@@ -17,6 +17,7 @@
 struct PadState;
 
 // Keys, by the window library's key codes.
+constexpr int KEY_M = 77;
 constexpr int KEY_X = 88;
 constexpr int KEY_ESCAPE = 256;
 constexpr int KEY_RIGHT = 262;

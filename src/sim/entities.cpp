@@ -22,7 +22,6 @@ constexpr std::int32_t ship_shield = 20;
 constexpr std::int32_t blink_cycle = 180;
 constexpr std::int32_t regen_delay = 120;
 constexpr std::int32_t regen_interval = 10;
-constexpr std::int32_t flash_ticks = 2;
 
 // Debris.
 constexpr std::int32_t debris_life = 240;

@@ -44,6 +44,9 @@ struct PlayerShip {
 struct Ship {
     static constexpr std::uint32_t blink_first = 1;
     static constexpr std::uint32_t blink_second = 2;
+    // A hit on the shield lights it for this many ticks: flash_timer holds
+    // exactly this at the end of a tick in which the shield took a hit.
+    static constexpr std::int32_t flash_ticks = 2;
 
     FixedPos pos;
     Vec2 vel;

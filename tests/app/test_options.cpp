@@ -135,8 +135,8 @@ TEST(CommandLine, EachOptionSetsItsPart)
 TEST(CommandLine, MistakesGiveOneUsageLine)
 {
     const std::string usage =
-        "Usage: shieldfall [--windowed] [--borderless] [--help] [--version] [--record FILE] [--replay FILE] "
-        "[--verify FILE]";
+        "Usage: shieldfall [--windowed] [--borderless] [--mute] [--help] [--version] [--record FILE] "
+        "[--replay FILE] [--verify FILE]";
     EXPECT_EQ(usage_line(), usage);
     struct Case {
         std::vector<const char*> words;

@@ -762,7 +762,8 @@ TEST(CompactRecording, KeepsEveryTickOfAnyRecording)
 }
 
 // tests/data/ holds recordings made by the Linux build and by the Windows
-// build under Wine, in blocks of a second as the game wrote them then: each
+// build under Wine, in blocks of a second as the game wrote them then, and
+// the sound test's short one, compact as the game writes them now: each
 // plays back, on whichever platform runs this, to the world whose digest it
 // ends with, and so does its compact form, tick for tick the same.
 TEST(CommittedRecordings, PlayBackToTheirRecordedDigests)
@@ -784,7 +785,12 @@ TEST(CommittedRecordings, PlayBackToTheirRecordedDigests)
         Recording compact;
         compact.bytes = compact_recording(recording);
         ASSERT_TRUE(check_recording(compact, false, error)) << error;
-        EXPECT_LT(compact.bytes.size(), recording.bytes.size());
+        // One already compact (the sound test's) compacts to itself.
+        if (recording.blocks > compact.blocks) {
+            EXPECT_LT(compact.bytes.size(), recording.bytes.size());
+        } else {
+            EXPECT_TRUE(compact.bytes == recording.bytes);
+        }
         EXPECT_TRUE(played(compact) == played(recording));
         GameState compact_world;
         play_recording(compact_world, compact);

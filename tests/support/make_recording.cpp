@@ -1,7 +1,8 @@
-// Makes recordings as --record writes them, without a window: FILE TICKS (pilot SEED | hold KEYS).
+// Makes recordings as --record writes them, without a window: FILE TICKS (pilot SEED | hold KEYS | gunner 0).
 // "pilot SEED" flies the deterministic pilot of tests/support/pilot.h and prints
 // the tick of each ship's end, so that a recording can be chosen for what it
-// shows; "hold KEYS" holds the same InputBits throughout.
+// shows; "hold KEYS" holds the same InputBits throughout; "gunner 0" shoots as
+// the sound test's gunner does (tests/support/gunner.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +10,15 @@
 
 #include "replay/writer.h"
 #include "sim/digest.h"
+#include "support/gunner.h"
 #include "support/pilot.h"
 
 int main(int argc, char** argv)
 {
     bool pilot_flies = argc == 5 && std::strcmp(argv[3], "pilot") == 0;
-    if (argc != 5 || (!pilot_flies && std::strcmp(argv[3], "hold") != 0)) {
-        std::fprintf(stderr, "usage: make_recording FILE TICKS (pilot SEED | hold KEYS)\n");
+    bool gunner_shoots = argc == 5 && std::strcmp(argv[3], "gunner") == 0;
+    if (argc != 5 || (!pilot_flies && !gunner_shoots && std::strcmp(argv[3], "hold") != 0)) {
+        std::fprintf(stderr, "usage: make_recording FILE TICKS (pilot SEED | hold KEYS | gunner 0)\n");
         return 2;
     }
     long ticks = std::strtol(argv[2], nullptr, 10);
@@ -30,9 +33,10 @@ int main(int argc, char** argv)
     GameState world;
     init_world(world);
     Pilot pilot(number);
+    Gunner gunner = Gunner::sound_test(world);
     for (long tick = 0; tick < ticks; ++tick) {
         std::size_t ships = world.ships.size();
-        InputBits input = pilot_flies ? pilot.next(world) : number;
+        InputBits input = pilot_flies ? pilot.next(world) : gunner_shoots ? gunner.next_input(world) : number;
         writer.add(input);
         world.tick(input);
         if (world.ships.size() != ships)

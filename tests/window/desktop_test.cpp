@@ -356,8 +356,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
 {
     const GameCommand& game = game_under_test();
     const std::string usage =
-        "Usage: shieldfall [--windowed] [--borderless] [--help] [--version] [--record FILE] [--replay FILE] "
-        "[--verify FILE]";
+        "Usage: shieldfall [--windowed] [--borderless] [--mute] [--help] [--version] [--record FILE] "
+        "[--replay FILE] [--verify FILE]";
     const Invocation invocations[] = {
         {{"--help"}, 0, usage + "\n", ""},
         {{"--windowed", "--help"}, 0, usage + "\n", ""},

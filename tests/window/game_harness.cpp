@@ -1,6 +1,8 @@
 // Starting the game under test, looking at the screen, pressing keys, asking the window to close.
 #include "game_harness.h"
 
+#include "sound_server.h"
+
 #include <gtest/gtest.h>
 #include <link.h>
 #include <stb_image.h>
@@ -171,6 +173,12 @@ Command game_command(const std::filesystem::path& working_dir, std::vector<EnvCh
 {
     // The sanitizer runtime is this build's: a launcher and its program have their own.
     std::vector<EnvChange> all_env = game.launcher.empty() ? leak_check_env() : std::vector<EnvChange>{};
+    // Sound into the test process's own server, unless the test gives another.
+    bool sound_given = std::any_of(env.begin(), env.end(), [](const EnvChange& c) { return c.name == "PULSE_SERVER"; });
+    if (!sound_given) {
+        std::vector<EnvChange> sound = shared_sound_env();
+        all_env.insert(all_env.end(), sound.begin(), sound.end());
+    }
     all_env.insert(all_env.end(), env.begin(), env.end());
     return {.argv = game.argv(),
             .working_dir = working_dir,
@@ -213,8 +221,14 @@ std::string recording_path(std::string_view suffix)
 
 std::string idle_recording(std::string_view suffix, int ticks)
 {
+    return held_recording(suffix, ticks, 0);
+}
+
+std::string held_recording(std::string_view suffix, int ticks, unsigned keys)
+{
     std::string file = recording_path(suffix);
-    ProcessOutcome made = run({.argv = {SHIELDFALL_MAKE_RECORDING_EXE, file, std::to_string(ticks), "hold", "0"},
+    ProcessOutcome made = run({.argv = {SHIELDFALL_MAKE_RECORDING_EXE, file, std::to_string(ticks), "hold",
+                                        std::to_string(keys)},
                                .working_dir = {},
                                .env = {},
                                .out_path = artifact_path(".make_recording.stdout"),

@@ -79,6 +79,8 @@ GameCommand game_with(std::vector<std::string> arguments);
 std::string recording_path(std::string_view suffix);
 // A recording of `ticks` ticks with nothing held, made without a window.
 std::string idle_recording(std::string_view suffix, int ticks);
+// The same with these InputBits held throughout.
+std::string held_recording(std::string_view suffix, int ticks, unsigned keys);
 
 // The Windows game started by cmd, a console program: so it has a console,
 // whose Ctrl+C Wine makes of a SIGINT to the game's process (found with

@@ -102,6 +102,17 @@ TEST_F(InstalledPackage, HoldsTheGameItsImagesDocumentsDesktopEntryMetadataAndIc
 // Started from folders without its images: it finds those the package
 // installed, beside its own executable's folder, not the source tree's nor
 // a data/ of someone else's.
+// The sound's library is a dependency found in the executable; what it
+// plays through, a recommendation.
+TEST_F(InstalledPackage, DependsOnOpenAlAndRecommendsWhatItPlaysThrough)
+{
+    const std::string depends = run_tool({"dpkg-deb", "-f", deb().string(), "Depends"}).out;
+    const std::string recommends = run_tool({"dpkg-deb", "-f", deb().string(), "Recommends"}).out;
+    EXPECT_NE(depends.find("libopenal1"), std::string::npos) << depends;
+    EXPECT_NE(recommends.find("libpulse0"), std::string::npos) << recommends;
+    EXPECT_NE(recommends.find("libasound2"), std::string::npos) << recommends;
+}
+
 TEST_F(InstalledPackage, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
 {
     expect_it_runs_from_folders_without_its_data(scratch() / "elsewhere", native_game(root() / installed_game));

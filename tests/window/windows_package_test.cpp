@@ -17,16 +17,21 @@
 namespace {
 
 const std::array<const char*, 3> text_files = {"README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"};
-const std::array<const char*, 6> program_files = {"shieldfall.exe",  "data/debug.png",   "data/background.png",
-                                                  "data/ships.png", "data/bullets.png", "data/font-8x8.png"};
+const std::array<const char*, 7> program_files = {"shieldfall.exe",  "OpenAL32.dll",      "data/debug.png",
+                                                  "data/background.png", "data/ships.png", "data/bullets.png",
+                                                  "data/font-8x8.png"};
 
-// What shieldfall.exe carries besides its own code: each needs its notice.
-const std::array<const char*, 7> built_in_libraries = {"xxHash", "stb_image", "GLFW", "zlib", "winpthreads",
-                                                       "mingw-w64 runtime", "GCC runtime libraries (libstdc++, libgcc)"};
+// What shieldfall.exe and OpenAL32.dll carry besides the game's own code:
+// each needs its notice.
+const std::array<const char*, 8> built_in_libraries = {"xxHash",      "stb_image",        "GLFW", "zlib",
+                                                       "OpenAL Soft", "winpthreads",      "mingw-w64 runtime",
+                                                       "GCC runtime libraries (libstdc++, libgcc)"};
 
-// DLLs that every Windows has: the only ones the game may need.
-const std::array<const char*, 7> system_dlls = {"GDI32.dll",  "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll",
-                                                "SHELL32.dll", "USER32.dll",   "WINMM.dll"};
+// DLLs that every Windows has: the only ones the game may need besides the
+// zip's own OpenAL32.dll.
+const std::array<const char*, 8> system_dlls = {"GDI32.dll",   "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll",
+                                                "SHELL32.dll", "USER32.dll",   "WINMM.dll",  "ole32.dll"};
+constexpr const char* sound_dll = "OpenAL32.dll";
 
 std::vector<std::string> words(const std::string& text)
 {
@@ -34,6 +39,16 @@ std::vector<std::string> words(const std::string& text)
     std::vector<std::string> result;
     for (std::string word; in >> word;) result.push_back(word);
     return result;
+}
+
+// The DLLs a Windows program or DLL imports, as its headers name them.
+std::vector<std::string> imported_dlls(const std::string& headers)
+{
+    std::vector<std::string> dlls;
+    std::istringstream lines(headers);
+    for (std::string line; std::getline(lines, line);)
+        if (std::size_t at = line.find("DLL Name: "); at != std::string::npos) dlls.push_back(words(line.substr(at + 10)).at(0));
+    return dlls;
 }
 
 // The Windows build's own zip, made by CPack in the build folder of the
@@ -80,7 +95,7 @@ protected:
 
 std::optional<TempFolder> WindowsZip::scratch_folder;
 
-TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlySystemDlls)
+TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlyItsSoundDllAndSystemDlls)
 {
     const std::filesystem::path top = top_folder();
     ASSERT_FALSE(top.empty());
@@ -89,16 +104,23 @@ TEST_F(WindowsZip, HoldsAStrippedGuiGameNeedingOnlySystemDlls)
 
     const std::string headers = run_tool({"x86_64-w64-mingw32-objdump", "-p", exe}).out;
     EXPECT_NE(headers.find("(Windows GUI)"), std::string::npos) << "no GUI subsystem:\n" << headers;
-    std::vector<std::string> dlls;
-    std::istringstream lines(headers);
-    for (std::string line; std::getline(lines, line);)
-        if (std::size_t at = line.find("DLL Name: "); at != std::string::npos) dlls.push_back(words(line.substr(at + 10)).at(0));
-    EXPECT_FALSE(dlls.empty());
-    for (const std::string& dll : dlls)
-        EXPECT_NE(std::find(system_dlls.begin(), system_dlls.end(), dll), system_dlls.end()) << dll;
+    std::vector<std::string> dlls = imported_dlls(headers);
+    EXPECT_NE(std::find(dlls.begin(), dlls.end(), sound_dll), dlls.end()) << "the game does not load " << sound_dll;
+    // The sound's DLL, beside it, needs no more than the system's either.
+    std::vector<std::string> sound_dlls =
+        imported_dlls(run_tool({"x86_64-w64-mingw32-objdump", "-p", (top / sound_dll).string()}).out);
+    EXPECT_FALSE(sound_dlls.empty());
+    dlls.insert(dlls.end(), sound_dlls.begin(), sound_dlls.end());
+    for (const std::string& dll : dlls) {
+        if (dll != sound_dll) {
+            EXPECT_NE(std::find(system_dlls.begin(), system_dlls.end(), dll), system_dlls.end()) << dll;
+        }
+    }
 
-    const std::string sections = run_tool({"x86_64-w64-mingw32-objdump", "-h", exe}).out;
-    EXPECT_EQ(sections.find(".debug"), std::string::npos) << "not stripped";
+    for (const char* file : {"shieldfall.exe", sound_dll}) {
+        const std::string sections = run_tool({"x86_64-w64-mingw32-objdump", "-h", (top / file).string()}).out;
+        EXPECT_EQ(sections.find(".debug"), std::string::npos) << file << " not stripped";
+    }
 }
 
 TEST_F(WindowsZip, StartsFromFoldersWithoutItsDataAndEndsOnEscape)
@@ -125,6 +147,30 @@ TEST_F(WindowsZip, TextFilesHaveWindowsLineEndsAndTheNoticesNameEveryLibraryBuil
     const std::string notices = read_file(top / "THIRD-PARTY-NOTICES.txt");
     for (const char* library : built_in_libraries)
         EXPECT_NE(notices.find(std::string("\r\n") + library + "\r\n"), std::string::npos) << "no notice for " << library;
+}
+
+// OpenAL Soft's notice names the openal-soft source package that the zip's
+// own DLL was built from: the upstream part of its Debian version is the
+// version that the DLL reports (its AL_VERSION string, "1.1 ALSOFT 1.19.1").
+TEST_F(WindowsZip, TheSoundLibrarysNoticeNamesTheSourceOfTheDllBesideTheGame)
+{
+    const std::filesystem::path top = top_folder();
+    ASSERT_FALSE(top.empty());
+    // The text up to the first character not in `allowed`, from just after `marker`.
+    auto after = [](const std::string& text, const std::string& marker, const char* allowed) {
+        std::size_t at = text.find(marker);
+        if (at == std::string::npos) return std::string();
+        at += marker.size();
+        return text.substr(at, text.find_first_not_of(allowed, at) - at);
+    };
+    const std::string built = after(read_file(top / sound_dll), "1.1 ALSOFT ", "0123456789.");
+    ASSERT_FALSE(built.empty()) << "no version in " << sound_dll;
+    const std::string notices = read_file(top / "THIRD-PARTY-NOTICES.txt");
+    std::string named = after(notices, "apt-get source openal-soft=", "0123456789.:-+~abcdefghijklmnopqrstuvwxyz");
+    ASSERT_FALSE(named.empty()) << "the notices say no openal-soft source package to get";
+    // The Debian version EPOCH:UPSTREAM-REVISION without its epoch and revision.
+    named = named.substr(named.find(':') + 1);
+    EXPECT_EQ(named.substr(0, named.rfind('-')), built) << "the notice names another version than the DLL's";
 }
 
 // What Explorer shows and Windows reads before the program runs, as
@@ -175,8 +221,9 @@ TEST_F(WindowsZip, TakesFileNamesOutsideTheOldCodePagesOnItsCommandLine)
     EXPECT_NE(outcome.out.find("equals the recorded digest"), std::string::npos) << outcome.out;
 }
 
-// shieldfall.exe alone in a folder without data/: its start fails after the
-// window has opened and closed again, with one line naming where it looked.
+// shieldfall.exe in a folder without data/ (with its OpenAL32.dll, without
+// which Windows would not start it): its start fails after the window has
+// opened and closed again, with one line naming where it looked.
 class WindowsStartUpMessage : public testing::Test {
 protected:
     TempFolder scratch;
@@ -190,6 +237,7 @@ protected:
         folder = scratch.path / "Ohne Daten ü";
         std::filesystem::create_directory(folder);
         std::filesystem::copy_file(game_under_test().executable, folder / "shieldfall.exe");
+        std::filesystem::copy_file(game_under_test().executable.parent_path() / sound_dll, folder / sound_dll);
         game = {game_under_test().launcher, folder / "shieldfall.exe"};
     }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/game_sound.h"
 #include "app/main_loop.h"
 #include "app/web/page_recording.h"
 #include "gl/gl_functions.h"
@@ -55,6 +56,9 @@ struct Page {
     bool running = false;
     bool gl_checked = false; // the run's GL errors asked for after its first frame
     std::string answer; // handed to the page, kept until the next call
+    // The sound, for as long as the page: a lost WebGL context leaves it be.
+    GameSound sound;
+    int sound_on_told = -1; // what the page was last told of the sound
 };
 
 // Set once the page has started: its first game runs.
@@ -76,9 +80,19 @@ EM_JS(void, tell_run_started, (const char* replayed), { Module.onRunStart(UTF8To
 EM_JS(void, tell_run_ended, (const char* line), { Module.onRunEnd(UTF8ToString(line)); });
 // The page has no window to show the game in: the browser gives it no WebGL.
 EM_JS(void, tell_no_window, (), { Module.onNoWindow(); });
+// The sound has been turned on or off (by M, or the page's button).
+EM_JS(void, tell_sound, (int on), { Module.onSound(on !== 0); });
 
 // What a lost WebGL context leaves to do, as long as the browser gives none back.
 constexpr const char* after_lost_context = "reload the page to play again";
+
+// Says whether the sound is on, when that has changed since it last said.
+void follow_sound()
+{
+    int on = page->sound.player.muted ? 0 : 1;
+    if (on != page->sound_on_told) tell_sound(on);
+    page->sound_on_told = on;
+}
 
 // The game's normal end: its recording is completed and compacted, as
 // --record completes its file. `next` is what the player may do then.
@@ -181,6 +195,7 @@ void frame()
     const PictureArea place = window_picture_area();
     point_frame(*page->presenter, place);
     run_frame(loop, window_get_time());
+    follow_sound();
     present_frame(*page->presenter, *page->session->resources.render, place);
     window_swap_buffers();
     if (!std::exchange(page->gl_checked, true)) CHECK_GL_NO_ERROR();
@@ -214,7 +229,7 @@ bool start_run(ReplayCursor* replay)
     init_world(page->session->world);
     ReplayWriter* recording = page->recording ? &*page->recording : nullptr;
     page->loop.emplace(FrameLoop{page->session->world, *page->session->resources.render,
-                                 {.replay = replay, .recording = recording}, {}});
+                                 {.replay = replay, .recording = recording}, {}, &page->sound});
     page->gl_checked = false;
     page->run_started = window_get_time();
     start_frames(*page->loop, page->run_started);
@@ -236,6 +251,14 @@ void end_running_run()
 // The page's buttons call these (web/page.js). A text returned stays valid
 // until the next call.
 extern "C" {
+
+// The page's sound button: the sound off, or on again, as M does.
+EMSCRIPTEN_KEEPALIVE void page_toggle_sound()
+{
+    SoundPlayer& player = page->sound.player;
+    player.set_muted(!player.muted);
+    follow_sound();
+}
 
 // The path of the game's recording, whole up to now: the game just ended,
 // or a copy of the one going on. Empty, having said why, when there is none.
@@ -373,7 +396,13 @@ int main()
     std::error_code ec;
     std::filesystem::create_directories(recordings_folder, ec);
     page = new Page;
-    if (make_in_context() && start_run(nullptr)) return 0;
+    // The sound starts with the first click or key, which the browser waits
+    // for before it plays: the sounds before are not heard.
+    if (make_in_context() && start_run(nullptr)) {
+        page->sound.start(page->session->world, false);
+        follow_sound();
+        return 0;
+    }
     delete page;
     page = nullptr;
     return 1;

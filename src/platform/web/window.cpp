@@ -27,7 +27,8 @@ struct GameKey {
     int key;
 };
 constexpr GameKey game_keys[] = {{"KeyX", KEY_X},          {"Escape", KEY_ESCAPE},   {"ArrowRight", KEY_RIGHT},
-                                 {"ArrowLeft", KEY_LEFT}, {"ArrowDown", KEY_DOWN}, {"ArrowUp", KEY_UP}};
+                                 {"ArrowLeft", KEY_LEFT}, {"ArrowDown", KEY_DOWN}, {"ArrowUp", KEY_UP},
+                                 {"KeyM", KEY_M}};
 constexpr int game_key_count = static_cast<int>(std::size(game_keys));
 
 // Everything the window layer knows, from window_init to window_terminate.
