@@ -5,31 +5,32 @@
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly repo_root
 # What the game's build needs, and no more, and what its sound plays through:
-# the packages of README's "From
-# the sources" (a test holds the two lists equal). libx11-dev and
-# libxrandr-dev: Xlib, and the headers GLFW's native X11 access includes;
-# RandR, which the crash watcher calls to put the screen back. Mesa's drivers
-# come with libglfw3-dev's libgl1. libopenal-dev: OpenAL Soft, the sound,
-# which reaches PulseAudio or ALSA through libpulse0 or libasound2: libopenal1
-# only recommends them, and these installs take no recommendations.
+# the packages of README's "From the sources" (a test holds the two lists
+# equal). libx11-dev, libxrandr-dev and libxfixes-dev: Xlib, and the headers
+# GLFW's native X11 access includes; RandR, which puts the screen back;
+# XFixes, which tells who owns a selection (the desktop's record, the window
+# manager's). Mesa's drivers come with libglfw3-dev's libgl1. libopenal-dev:
+# OpenAL Soft, the sound, which reaches PulseAudio or ALSA through libpulse0
+# or libasound2: libopenal1 only recommends them, and these installs take no
+# recommendations.
 # shellcheck disable=SC2034 # the package lists serve the scripts that source this file
-readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libx11-dev libxrandr-dev libstb-dev zlib1g-dev
-                         libxxhash-dev libopenal-dev libpulse0 libasound2)
+readonly build_packages=(g++ cmake make pkg-config libglfw3-dev libx11-dev libxrandr-dev libxfixes-dev libstb-dev
+                         zlib1g-dev libxxhash-dev libopenal-dev libpulse0 libasound2)
 # The test builds', the benchmarks' and the trigonometry sweep's: GoogleTest,
 # Google Benchmark, and MPFR for the reference trigonometry.
 # shellcheck disable=SC2034
 readonly test_build_packages=(libgtest-dev libbenchmark-dev libmpfr-dev)
 # The real-window tests: the X server, keys, screenshots, the screen's modes
 # (xrandr: x11-xserver-utils) and the window's place and properties (xwininfo,
-# xprop, and xmessage for another window: x11-utils); and the window managers players run (xfwm4
-# in a D-Bus session of its own), acted on as their users do with wmctrl.
+# xprop: x11-utils); and the window managers players run (xfwm4
+# in a D-Bus session of its own), stacking and tiling, acted on as their users do with wmctrl.
 # The sound tests: a PulseAudio server of their own with a null sink, whose
 # monitor parec records (pulseaudio-utils); OpenAL Soft reaches it through
 # libpulse0 (libasound2 for ALSA), which libopenal1 only recommends.
 # shellcheck disable=SC2034
 readonly window_test_packages=(xvfb xauth xdotool imagemagick x11-xserver-utils x11-utils
-                               openbox xfwm4 icewm fluxbox wmctrl dbus-daemon
-                               pulseaudio pulseaudio-utils libpulse0 libasound2)
+                               openbox xfwm4 icewm fluxbox i3-wm xmonad bspwm herbstluftwm awesome
+                               kwin-x11 mutter wmctrl dbus-daemon pulseaudio pulseaudio-utils libpulse0 libasound2)
 # The package tests unpack the .deb (dpkg-deb) and read the changelog's time
 # (dpkg-parsechangelog), check the desktop entry, the AppStream metadata and
 # the manual page, and unpack the Windows zip; the tarball's dependencies

@@ -30,6 +30,23 @@ struct FrameClock {
     int advance(double now, Tick&& tick)
     {
         record_frame(now);
+        return run_owed(tick);
+    }
+
+    // As advance, for a frame that is not drawn (no one would see it): the
+    // ticks run, and the ring keeps the drawn frames' times only.
+    template <class Tick>
+    int advance_unseen(double now, Tick&& tick)
+    {
+        accumulator += now - previous;
+        previous = now;
+        return run_owed(tick);
+    }
+
+    // Runs tick() while the accumulator is above zero, as advance says.
+    template <class Tick>
+    int run_owed(Tick&& tick)
+    {
         int ticks = 0;
         while (accumulator > 0.0) {
             if (ticks == max_catch_up_ticks) {

@@ -30,6 +30,8 @@ int verify(const CommandLine& line)
     std::string error;
     bool read = verify_recording(line.verify_file, result, error, [&](std::uint64_t played, std::uint64_t total) {
         if (stop_signal() != 0) return false;
+        // Ctrl-Z: stopped here, until continued.
+        if (terminal_stop_signal() != 0) stop_for_terminal();
         progress.update(played, total, clock_seconds());
         return true;
     });

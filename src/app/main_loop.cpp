@@ -95,6 +95,15 @@ void run_main_loop(GameState& world, RenderState& render, TickInputs inputs, Gam
             const double resumed = window_get_time();
             loop.clock.resume(resumed);
             pacer = screen_pacer(resumed);
+        } else if (window_covered()) {
+            // Nothing drawn or swapped where no one would see it: the world
+            // goes on, heard as ever, and the frame times wait for the next
+            // drawn frame. The events are read as after a swap: a frame that
+            // overran its interval waits for none.
+            window_poll_events();
+            loop.clock.advance_unseen(window_get_time(), [&] { tick(loop.world, loop.inputs, loop.sound); });
+            if (loop.sound != nullptr) loop.sound->play_frame();
+            wait_out_frame(pacer, loop.clock);
         } else {
             const PictureArea place = window_picture_area();
             point_frame(presenter, place);

@@ -46,5 +46,6 @@ bool game_asks_to_end(const FrameLoop& loop);
 // The desktop's loop: a frame, shown at the window's size (render/present.h),
 // the buffer swap and the wait for the next frame, again and again until the
 // game asks to end, the window is closed or a stop request comes; while the
-// window is iconified it only waits.
+// window is iconified it only waits, and while other windows cover it
+// whole, the ticks go on without a frame drawn or swapped.
 void run_main_loop(GameState& world, RenderState& render, TickInputs inputs = {}, GameSound* sound = nullptr);

@@ -25,6 +25,15 @@ int stop_signal();
 // process that the signal ended; 0 without one.
 int stop_exit_status();
 
+// The signal that asked the game to stop for its terminal (Ctrl-Z's SIGTSTP,
+// SIGTTIN or SIGTTOU of a background job), 0 while none has; caught by
+// catch_stop_requests where the process did not start with it ignored, so
+// that the game gives the screen back before it stops. Never on Windows.
+int terminal_stop_signal();
+// Stops the process as that signal would have, and returns once it is
+// continued (SIGCONT), the request forgotten.
+void stop_for_terminal();
+
 // For the system's handlers: the first request noted is the one that counts.
 // Safe in a signal handler and on another thread.
 void note_stop_request(int signal_number);

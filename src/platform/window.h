@@ -73,29 +73,37 @@ constexpr int window_max_gamepads = 16;
 bool window_init();
 
 // Opens the window as the description asks, gives it the keyboard focus and
-// makes its context current. It returns once the window shows and, full
-// screen, once its size has settled (at most a second): the mode switched
-// to the asked size, or left as it is where it cannot switch (or is not to,
-// borderless), the window then covering the monitor at that mode, the
-// pointer hidden over it. From then on F11 and Alt+Enter switch between a
-// plain window (the one there was, or one fitted to the work area) and the
-// borderless full screen, as the events are handled.
+// makes its context current. It returns once the window shows (at most a
+// second), full screen with the mode switched to the asked size, or left as
+// it is where it cannot switch (or is not to, borderless), the pointer
+// hidden over it; the window goes on settling as the events are handled
+// (at most a second more), until it covers the monitor at that mode with
+// the keyboard, or has what the window manager gives it (a tiling one's
+// tile). From then on F11 and Alt+Enter switch between a plain window (the
+// one there was, or one fitted to the work area) and the borderless full
+// screen.
 bool window_open(const WindowDesc& desc);
 // False when the window manager kept the window hidden (unmapped or
 // iconified) however it was asked to show it.
 bool window_shown();
-// True when the picture of the asked size fits the screen's mode and the
-// window as they settled: false on a screen too small for it, where neither
-// the mode switch nor the full screen at the screen's own mode can show it whole.
+// True when the picture of the asked size fits the monitor's mode: false on
+// a screen too small for it, where neither the mode switch nor the full
+// screen at the screen's own mode can show it whole.
 bool window_fits_screen();
 // Where the picture of the asked size goes in the window's framebuffer as it
 // is now, resized, switched or not (place_picture).
 PictureArea window_picture_area();
 void window_swap_interval(int interval);
 // Swaps the buffers, then processes pending window and keyboard events.
-// Then a full-screen window just restored from iconified settles again, and
-// the toggle key's switch is made.
+// Then the window settles a step further (a full-screen window just
+// restored, given the focus again or under a window manager that has come
+// or gone settles again), the toggle key's switch is made, and a stop for
+// the terminal (Ctrl-Z) is made with the screen given back, the window
+// taking it again once the game is continued.
 void window_swap_buffers();
+// What window_swap_buffers does after its swap, for a frame that draws
+// nothing: the events pending processed, the window settled a step on.
+void window_poll_events();
 // Processes events as they come, for at most `timeout` seconds (and the
 // settling of a restored full-screen window, the toggle key's switch).
 void window_wait_events(double timeout);
@@ -103,8 +111,11 @@ void window_wait_events(double timeout);
 // once the display has refused a request (display_loss.h): another program
 // destroyed the window, say.
 bool window_is_open();
-// True while the window is iconified (a full-screen window is when it loses the focus).
+// True while the window is iconified (a full-screen window is when it loses
+// the focus, under a window manager that can show it again).
 bool window_iconified();
+// True while other windows cover the whole window: nothing drawn would be seen.
+bool window_covered();
 // The refresh rate of the screen the window is on, in Hz; 0 when unknown.
 int window_refresh_rate();
 // 1 while the key is held, and also when it has been pressed since it was

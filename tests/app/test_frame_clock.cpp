@@ -30,6 +30,16 @@ ClockRun frame_of(FrameClock& clock, double duration)
     return frame_at(clock, duration);
 }
 
+// A clock started at 4.0 that has run one frame of `frame`, for readings a
+// power of two apart, whose every difference is exact.
+FrameClock clock_after_one_frame(double frame)
+{
+    FrameClock clock;
+    clock.start(4.0);
+    frame_at(clock, 4.0 + frame);
+    return clock;
+}
+
 FrameClock started_clock()
 {
     FrameClock clock;
@@ -210,11 +220,8 @@ TEST(FrameClock, AfterAStallTheRingHoldsItAndTheNextFramesTickNormally)
 
 TEST(FrameClock, ResumeSkipsTheTimeSinceTheLastReading)
 {
-    // Readings a power of two apart, so that every difference is exact.
     constexpr double frame = 1.0 / 64.0;
-    FrameClock clock;
-    clock.start(4.0);
-    frame_at(clock, 4.0 + frame);
+    FrameClock clock = clock_after_one_frame(frame);
     const double accumulator = clock.accumulator;
     const int write_pos = clock.write_pos;
     clock.resume(64.0);
@@ -254,4 +261,26 @@ TEST(FrameClock, ZeroLengthFrameIsRecorded)
     EXPECT_EQ(clock.accumulator, 0.0);
     EXPECT_EQ(clock.write_pos, 1);
     EXPECT_EQ(clock.stats().min_time, 0.0);
+}
+
+// Frames not drawn (the window covered) run the world's ticks as drawn ones
+// do, and leave the ring to the drawn frames: the next drawn frame records
+// its own interval alone, not the covered span.
+TEST(FrameClock, UnseenFramesTickAndLeaveTheRingToTheDrawnOnes)
+{
+    constexpr double frame = 1.0 / 64.0;
+    FrameClock clock = clock_after_one_frame(frame);
+    const int write_pos = clock.write_pos;
+    int ticks_returned = 0;
+    int ticks_seen = 0;
+    for (int unseen = 2; unseen <= 129; ++unseen)
+        ticks_returned += clock.advance_unseen(4.0 + unseen * frame, [&ticks_seen] { ++ticks_seen; });
+    EXPECT_EQ(ticks_seen, 120) << "two seconds of unseen frames at 60 ticks a second";
+    EXPECT_EQ(ticks_returned, ticks_seen);
+    EXPECT_EQ(clock.write_pos, write_pos) << "an unseen frame is in the ring";
+
+    ClockRun run = frame_at(clock, 4.0 + 130 * frame);
+    EXPECT_EQ(clock.frame_times[write_pos], frame) << "the drawn frame counts the unseen span";
+    EXPECT_EQ(clock.stats().max_time, step);
+    EXPECT_LE(run.ticks_seen, 1);
 }

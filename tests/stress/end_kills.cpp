@@ -37,10 +37,9 @@ TEST(EndKills, AKillAtARandomMomentOfTheEndLeavesAWholeRecording)
     ASSERT_TRUE(display.started());
     ChildProcess game = start_game(source_dir, {}, game_with({"--windowed", "--record", file}));
     ASSERT_TRUE(wait_for_a_second_recorded(game, file)) << game.err_so_far();
-    const pid_t playing = playing_process(game);
     kill(game.pid, SIGTERM);
     std::this_thread::sleep_for(random_wait(40));
-    kill(playing, SIGKILL);
+    kill(game.pid, SIGKILL);
     game.wait(exit_timeout);
     const std::string none = "cannot open: no such file";
     const std::string finished = read_as(file);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "switching_screen.h"
 #include "hud_reader.h"
 #include "recording_end.h"
 #include "x_screen.h"
@@ -76,35 +77,14 @@ bool runs_natively()
 }
 
 // A desktop of 1920 x 1080 that a full-screen window can switch to 640 x 480.
-class SwitchingScreen : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!runs_natively()) GTEST_SKIP() << "X video modes under the native game only";
-        display.emplace(1920, 1080);
-        ASSERT_TRUE(display->started());
-        add_switchable_mode();
-        ASSERT_EQ(screen_mode(), desktop_mode);
-    }
-
-    // The game, its first frame on the screen, which it has switched.
-    ChildProcess start_switched(std::vector<EnvChange> env = {}, const GameCommand& command = game_under_test())
-    {
-        ChildProcess game = start_game(source_dir, std::move(env), command);
-        wait_for_first_frame(game, "first-frame");
-        EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-        return game;
-    }
-
-    std::optional<PrivateDisplay> display;
-};
+class SwitchingScreen : public SwitchingScreenTest<> {};
 
 enum class Exit {
     escape,
     close,
     stop_request,  // a signal to the process the shell knows, caught by the game
-    crash,         // the game's own process dies of the signal, as in a crash
-    crash_sent,    // a crash signal sent to the process the shell knows, and passed on
+    crash,         // the game's main thread gets the signal, as in a crash
+    crash_sent,    // a crash signal sent to the game's process
     destroy,       // another program destroys the window
     disconnect,    // another program has the server close the game's connection
 };
@@ -131,13 +111,12 @@ protected:
         case Exit::close: EXPECT_EQ(request_close(window_name), 1); break;
         case Exit::stop_request:
             // A harness that started the game with the signal ignored would
-            // test nothing; the watcher passes it on to the game.
-            for (pid_t pid : {game.pid, playing_process(game)})
-                EXPECT_TRUE(catches(pid, way.signal_number))
-                    << pid << ": no handler; ignored: " << process_status(pid, "SigIgn");
+            // test nothing.
+            EXPECT_TRUE(catches(game.pid, way.signal_number))
+                << "no handler; ignored: " << process_status(game.pid, "SigIgn");
             kill(game.pid, way.signal_number);
             break;
-        case Exit::crash: kill(playing_process(game), way.signal_number); break;
+        case Exit::crash: tgkill(game.pid, game.pid, way.signal_number); break;
         case Exit::crash_sent: kill(game.pid, way.signal_number); break;
         case Exit::destroy: run_tool({"xdotool", "search", "--name", window_name, "windowclose"}); break;
         case Exit::disconnect: run_tool({"xdotool", "search", "--name", window_name, "windowkill"}); break;
@@ -149,10 +128,16 @@ protected:
 TEST_P(WaysOut, PutTheScreenBackAndEndWithTheirStatus)
 {
     leave_no_core_files();
-    ChildProcess game = start_switched({crashes_left_to_the_watcher()});
+    ChildProcess game = start_switched(game_command(source_dir, {crashes_left_to_the_watcher()}));
     ProcessOutcome outcome = take(GetParam(), game);
-    EXPECT_TRUE(outcome.exited_with(GetParam().status))
-        << "expected status " << GetParam().status << ": " << outcome.describe();
+    // A crash ends the game with its signal, once the watcher has put the screen back.
+    const bool crashed = GetParam().kind == Exit::crash || GetParam().kind == Exit::crash_sent;
+    if (crashed) {
+        EXPECT_EQ(outcome.signal, GetParam().signal_number) << outcome.describe();
+    } else {
+        EXPECT_TRUE(outcome.exited_with(GetParam().status))
+            << "expected status " << GetParam().status << ": " << outcome.describe();
+    }
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, GetParam().err);
     EXPECT_EQ(screen_mode(), desktop_mode);
@@ -181,9 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WayOut{"ConnectionClosed", Exit::disconnect, 0, 1, "Lost the connection to the display.\n"}),
     [](const testing::TestParamInfo<WayOut>& info) { return info.param.name; });
 
-// The signals the table leaves out: the game's process and its watcher
-// catch every one whose default action would end the game, and both ignore
-// SIGXFSZ (a recording past the file-size limit, tested below).
+// The signals the table leaves out: the game catches every one whose
+// default action would end it, and ignores SIGXFSZ (a recording past the
+// file-size limit, tested below); its watcher ignores them all, and ends
+// with the game.
 TEST(Signals, EveryOneThatWouldEndTheGameIsCaughtAndSIGXFSZIsIgnored)
 {
     if (!runs_natively()) GTEST_SKIP() << "POSIX signals under the native game only";
@@ -191,11 +177,13 @@ TEST(Signals, EveryOneThatWouldEndTheGameIsCaughtAndSIGXFSZIsIgnored)
     wait_for_first_frame(game, "first-frame");
     std::vector<int> stop_requests = {SIGIO, SIGSTKFLT};
     for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) stop_requests.push_back(real_time);
-    for (pid_t pid : {game.pid, playing_process(game)}) {
-        for (int signal_number : stop_requests) EXPECT_TRUE(catches(pid, signal_number)) << pid << ": " << signal_number;
-        unsigned long long ignored = std::stoull(process_status(pid, "SigIgn"), nullptr, 16);
-        EXPECT_NE(ignored >> (SIGXFSZ - 1) & 1, 0u) << pid;
-    }
+    for (int signal_number : stop_requests) EXPECT_TRUE(catches(game.pid, signal_number)) << signal_number;
+    unsigned long long ignored = std::stoull(process_status(game.pid, "SigIgn"), nullptr, 16);
+    EXPECT_NE(ignored >> (SIGXFSZ - 1) & 1, 0u);
+    const pid_t watcher = crash_watcher_process(game);
+    unsigned long long watcher_ignores = std::stoull(process_status(watcher, "SigIgn"), nullptr, 16);
+    for (int signal_number : stop_requests)
+        EXPECT_NE(watcher_ignores >> (signal_number - 1) & 1, 0u) << "the watcher keeps " << signal_number;
     kill(game.pid, SIGRTMIN + 1);
     expect_silent_end(game.wait(exit_timeout), 128 + SIGRTMIN + 1);
 }
@@ -206,7 +194,7 @@ TEST_F(SwitchingScreen, ADestroyedWindowEndsTheGameItsNormalWayWithTheRecordingC
 {
     std::filesystem::path file = artifact_path(".sfr");
     std::filesystem::remove(file);
-    ChildProcess game = start_switched({}, game_with({"--record", file.string()}));
+    ChildProcess game = start_switched(game_command(source_dir, {}, game_with({"--record", file.string()})));
     ASSERT_TRUE(wait_for_a_second_recorded(game, file.string())) << "no block of the recording on the disk";
     run_tool({"xdotool", "search", "--name", window_name, "windowclose"});
     ProcessOutcome outcome = game.wait(exit_timeout);
@@ -269,13 +257,12 @@ TEST_F(SwitchingScreen, WindowedLeavesTheScreenAloneInADecoratedWindow)
 // then sets its WM_STATE, as the test does here.
 TEST_F(SwitchingScreen, AnIconifiedGameGivesTheScreenBackWaitsAndResumesWithoutTheGap)
 {
-    ChildProcess game = start_switched();
+    ChildProcess game = start_switched(game_command(source_dir));
     ASSERT_EQ(set_iconic(window_name, true), 1);
     ASSERT_TRUE(wait_for_mode(desktop_mode)) << "iconified, the game keeps the screen switched";
-    pid_t playing = playing_process(game);
-    double cpu_before = cpu_seconds(playing);
+    double cpu_before = cpu_seconds(game.pid);
     std::this_thread::sleep_for(settle);
-    double iconified_cpu = cpu_seconds(playing) - cpu_before;
+    double iconified_cpu = cpu_seconds(game.pid) - cpu_before;
     // Drawing at any rate costs far more: a frame is some milliseconds.
     EXPECT_LT(iconified_cpu, 0.1 * std::chrono::duration<double>(settle).count())
         << "the iconified game used " << iconified_cpu << " s of CPU time";
@@ -339,8 +326,8 @@ TEST(StandardStreams, ClosedOnesAreTheNullDeviceAndTheGameRunsAsEver)
     if (!runs_natively()) GTEST_SKIP() << "POSIX descriptors under the native game only";
     ChildProcess game = start_with_closed("<&- >&- 2>&-");
     wait_for_first_frame(game, "first-frame");
-    // The watcher's streams are the game's: it may write the last line.
-    for (pid_t pid : {game.pid, playing_process(game, native_game())}) {
+    // The watcher's standard error is the game's: it may write the last line.
+    for (pid_t pid : {game.pid, crash_watcher_process(game)}) {
         for (int fd = 0; fd <= 2; ++fd) {
             std::filesystem::path link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
             std::error_code error;
@@ -440,10 +427,9 @@ TEST(FramePacing, NoMoreFramesThanTheDisplayShows)
     ChildProcess game = start_game(source_dir);
     wait_for_first_frame(game, "first-frame");
     std::this_thread::sleep_for(settle);
-    pid_t playing = playing_process(game);
-    double cpu_before = cpu_seconds(playing);
+    double cpu_before = cpu_seconds(game.pid);
     std::this_thread::sleep_for(settle);
-    double cpu_per_second = (cpu_seconds(playing) - cpu_before) / std::chrono::duration<double>(settle).count();
+    double cpu_per_second = (cpu_seconds(game.pid) - cpu_before) / std::chrono::duration<double>(settle).count();
     Screenshot paced = take_screenshot("paced");
     std::optional<double> fps = read_hud_value(paced, "FPS:");
     ASSERT_TRUE(fps) << "HUD: \"" << read_hud_line(paced, "FPS:") << "\"";

@@ -270,15 +270,30 @@ void expect_clean_exit(const ProcessOutcome& outcome)
     EXPECT_EQ(outcome.err, "");
 }
 
-pid_t playing_process(ChildProcess& game, const GameCommand& command)
+pid_t crash_watcher_process(ChildProcess& game)
 {
-    if (!command.is_this_build()) return game.pid;
     const std::string task = "/proc/" + std::to_string(game.pid) + "/task/" + std::to_string(game.pid);
     std::istringstream children(read_file(task + "/children"));
     pid_t child = -1;
     children >> child;
-    EXPECT_GT(child, 0) << "the game's watcher " << game.pid << " has no child";
+    EXPECT_GT(child, 0) << "the game " << game.pid << " has no watcher";
     return child;
+}
+
+bool process_ended(pid_t pid)
+{
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    // The state follows the command's name, which may itself hold parentheses.
+    std::size_t name_end = stat.rfind(") ");
+    return name_end == std::string::npos || stat.compare(name_end + 2, 1, "Z") == 0;
+}
+
+bool wait_until_ended(pid_t pid)
+{
+    auto deadline = std::chrono::steady_clock::now() + exit_timeout;
+    while (!process_ended(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return process_ended(pid);
 }
 
 EnvChange crashes_left_to_the_watcher()

@@ -95,15 +95,20 @@ pid_t marked_process(const std::string& entry, const std::string& file_name);
 // Status 0 and nothing printed: how the game ends on Escape or a close request.
 void expect_clean_exit(const ProcessOutcome& outcome);
 
-// The process that plays the game started as `game`: this build's game on X
-// plays in the one child of its crash watcher (platform/crash_watcher.h),
-// the process started; any other game in the process started.
-pid_t playing_process(ChildProcess& game, const GameCommand& command = game_under_test());
+// The crash watcher of this build's game started as `game` (which plays in
+// the process started): its one child (platform/crash_watcher.h); -1, and a
+// failure, when it has none.
+pid_t crash_watcher_process(ChildProcess& game);
+
+// Whether the process has ended: gone, or a zombie that waits to be reaped.
+bool process_ended(pid_t pid);
+// Waits (up to exit_timeout) until it has.
+bool wait_until_ended(pid_t pid);
 
 // For a game that is to crash: the sanitizer build's own handlers would
 // report the crash and end the game with status 1, before its watcher could
-// see what ended it. The crash is left to the watcher, as in the game that
-// players run.
+// be told what ended it. The crash is left to the game's own handler and
+// the watcher, as in the game that players run.
 EnvChange crashes_left_to_the_watcher();
 
 // A crash of a game started from now on leaves no core file in its working folder.
@@ -130,6 +135,10 @@ struct PrivateDisplay {
 
 struct _XDisplay;
 
+// Whether a window manager runs on the display in DISPLAY: a client holds
+// the root window's redirection, as every manager does, EWMH or not.
+bool window_manager_running();
+
 // A window manager that shows no window: it takes the redirection of the
 // root window's children, as every window manager does, and says it does
 // EWMH's full screen, so that GLFW asks it for that; then it answers nothing.
@@ -142,6 +151,24 @@ struct HidingWindowManager {
     HidingWindowManager(const HidingWindowManager&) = delete;
     HidingWindowManager& operator=(const HidingWindowManager&) = delete;
     ~HidingWindowManager();
+    bool started() const { return connection != nullptr; }
+};
+
+// A plain window of the test's own with that name, mapped on the display in
+// DISPLAY while it lives (taking the keyboard where a manager gives it):
+// another window for the game to lose the focus to. An X program such as
+// xmessage could not be that under every manager: i3 gives a window opened
+// beside a full-screen one a tile of no size, which xmessage's toolkit
+// passes on to the server and dies of.
+struct OtherWindow {
+    _XDisplay* connection = nullptr;
+    unsigned long window = 0;
+
+    // At the screen's top-left corner.
+    explicit OtherWindow(const std::string& name, int width = 320, int height = 240);
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    ~OtherWindow();
     bool started() const { return connection != nullptr; }
 };
 

@@ -83,8 +83,7 @@ TEST(RecordingEnd, AKillAtEveryStepOfTheEndLeavesAWholeRecording)
         SCOPED_TRACE(step_name(game.step));
         const std::string paused = "paused at " + std::string(step_name(game.step)) + "\n";
         ASSERT_TRUE(wait_for_err(game.process, paused, exit_timeout)) << game.process.err_so_far();
-        // The test build plays in its watcher's child, as the game does.
-        kill(playing_process(game.process, native_game()), SIGKILL);
+        kill(game.process.pid, SIGKILL);
         game.process.wait(exit_timeout);
 
         const Read finished = read_recording(game.file);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "switching_screen.h"
 #include "hud_reader.h"
 #include "scaled_picture.h"
 #include "x_screen.h"
@@ -19,17 +20,32 @@ const std::string window_name = "shieldfall";
 const std::string own_mode = "640x480";
 const std::string desktop_mode = "1920x1080";
 
-// A file of a window manager's settings, below its home folder.
+// A file of a window manager's settings, below its home folder; a program
+// that it runs at its start (bspwm's) is executable.
 struct SettingsFile {
     std::filesystem::path path;
     std::string text;
+    bool executable = false;
 };
 
-// How a window manager is started; none for a bare X server.
+// How a window manager is started; none for a bare X server. One that
+// announces itself by EWMH is managing once wmctrl sees it; every one is
+// once it holds the root window's redirection. `replacing` starts another
+// in its place (the manager's own --replace); without it the manager is
+// killed and started again.
 struct Desktop {
     const char* name;
     std::vector<std::string> command;
     std::vector<SettingsFile> settings = {};
+    bool announces = true;
+    std::vector<std::string> replacing = {};
+    // It keeps a border around a full-screen window: the picture is shrunk
+    // into it, its HUD not readable as drawn.
+    bool bordered = false;
+    // Without EWMH no pager moves the focus: the manager's own keys move it
+    // to the next window, and close the focused one.
+    std::string next_window_key = {};
+    std::string close_key = {};
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out)
@@ -46,11 +62,27 @@ const SettingsFile fluxbox_init{".fluxbox/init",
 const SettingsFile fluxbox_overlay{".fluxbox/overlay", "background: none\n"};
 
 const Desktop bare{"none", {}};
-const Desktop openbox{"openbox", {"openbox"}};
-// xfwm4 reads its settings over D-Bus: a session bus of its own.
-const Desktop xfwm4{"xfwm4", {"dbus-run-session", "xfwm4", "--compositor=off"}};
-const Desktop icewm{"icewm", {"icewm"}};
+const Desktop openbox{"openbox", {"openbox"}, {}, true, {"openbox", "--replace"}};
+// xfwm4, kwin and mutter talk over D-Bus: a session bus of their own.
+const Desktop xfwm4{"xfwm4",
+                    {"dbus-run-session", "xfwm4", "--compositor=off"},
+                    {},
+                    true,
+                    {"dbus-run-session", "xfwm4", "--compositor=off", "--replace"}};
+const Desktop icewm{"icewm", {"icewm"}, {}, true, {"icewm", "--replace"}};
 const Desktop fluxbox{"fluxbox", {"fluxbox"}, {fluxbox_init, fluxbox_overlay}};
+// The tiling managers, each with the least it needs: i3 a configuration
+// file (else its wizard asks for one), bspwm a bspwmrc that names a desktop.
+const Desktop i3{"i3", {"i3"}, {{".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n"}}, true,
+                 {"i3", "--replace"}};
+// xmonad's default configuration does no EWMH, nor leave for a --replace.
+const Desktop xmonad{"xmonad", {"xmonad"}, {}, false, {}, true, "alt+j", "alt+shift+c"};
+const Desktop bspwm{"bspwm", {"bspwm"}, {{".config/bspwm/bspwmrc", "#!/bin/sh\nbspc monitor -d one\n", true}}};
+const Desktop herbstluftwm{"herbstluftwm", {"herbstluftwm"}, {}, true, {"herbstluftwm", "--replace"}};
+const Desktop awesome{"awesome", {"awesome"}, {}, true, {"awesome", "--replace"}};
+const Desktop kwin{"kwin", {"dbus-run-session", "kwin_x11"}, {}, true, {"dbus-run-session", "kwin_x11", "--replace"}};
+// mutter's --replace leaves the root without the EWMH check that names it.
+const Desktop mutter{"mutter", {"dbus-run-session", "mutter", "--x11"}};
 
 // Runs an X tool again and again while the process runs, until it succeeds
 // (true) or start_timeout has passed.
@@ -76,46 +108,96 @@ bool until_tool_succeeds(ChildProcess& process, std::vector<std::string> argv, s
 // settings and whatever it writes are in a home folder of its own.
 class RunningManager {
 public:
-    explicit RunningManager(const Desktop& desktop)
+    explicit RunningManager(const Desktop& desktop) : desktop(desktop)
     {
         if (desktop.command.empty()) return;
         for (const SettingsFile& file : desktop.settings) {
-            std::filesystem::create_directories((home.path / file.path).parent_path());
-            std::ofstream(home.path / file.path) << file.text;
+            std::filesystem::path path = home.path / file.path;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path) << file.text;
+            if (file.executable)
+                std::filesystem::permissions(path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
         }
-        std::vector<std::string> argv = {"setsid"};
-        argv.insert(argv.end(), desktop.command.begin(), desktop.command.end());
-        const std::string home_dir = home.path.string();
-        process = spawn({.argv = argv,
-                         .working_dir = home.path,
-                         .env = {{"HOME", home_dir},
-                                 {"XDG_CONFIG_HOME", home_dir + "/.config"},
-                                 {"XDG_CACHE_HOME", home_dir + "/.cache"},
-                                 {"XDG_DATA_HOME", home_dir + "/.local/share"},
-                                 {"XDG_RUNTIME_DIR", home_dir}},
-                         .out_path = artifact_path(".manager.stdout"),
-                         .err_path = artifact_path(".manager.stderr")});
+        process = start(desktop.command);
     }
 
     RunningManager(const RunningManager&) = delete;
     RunningManager& operator=(const RunningManager&) = delete;
 
-    ~RunningManager()
-    {
-        if (process.running()) kill(-process.pid, SIGKILL);
-    }
+    ~RunningManager() { end(); }
 
-    // Waits until the window manager has announced itself (EWMH), as it
-    // does once it manages the screen.
+    // Waits until the window manager manages the screen: it holds the
+    // root's redirection and, if it does EWMH, has announced itself.
     bool wait_until_managing()
     {
         if (process.pid <= 0) return true;
-        return until_tool_succeeds(process, {"wmctrl", "-m"}, std::chrono::milliseconds(50));
+        auto deadline = std::chrono::steady_clock::now() + start_timeout;
+        while (process.running() && !window_manager_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!window_manager_running()) return false;
+        return !desktop.announces || until_tool_succeeds(process, {"wmctrl", "-m"}, std::chrono::milliseconds(20));
+    }
+
+    // Another of its kind takes over (its own --replace), or it is killed
+    // and started again; returns once the new one manages.
+    bool replace()
+    {
+        if (desktop.replacing.empty()) {
+            end();
+            process = start(desktop.command);
+        } else {
+            ChildProcess replaced = std::move(process);
+            process = start(desktop.replacing);
+            // The old one gives up the screen and ends by itself.
+            auto deadline = std::chrono::steady_clock::now() + exit_timeout;
+            while (replaced.running() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            old_managers.push_back(std::move(replaced));
+        }
+        return wait_until_managing();
+    }
+
+    // Killed outright, with everything it started; returns once no manager is left.
+    bool kill_outright()
+    {
+        end();
+        auto deadline = std::chrono::steady_clock::now() + exit_timeout;
+        while (window_manager_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !window_manager_running();
     }
 
 private:
+    ChildProcess start(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> argv = {"setsid"};
+        argv.insert(argv.end(), command.begin(), command.end());
+        const std::string home_dir = home.path.string();
+        return spawn({.argv = argv,
+                      .working_dir = home.path,
+                      .env = {{"HOME", home_dir},
+                              {"XDG_CONFIG_HOME", home_dir + "/.config"},
+                              {"XDG_CACHE_HOME", home_dir + "/.cache"},
+                              {"XDG_DATA_HOME", home_dir + "/.local/share"},
+                              {"XDG_RUNTIME_DIR", home_dir}},
+                      .out_path = artifact_path(".manager.stdout"),
+                      .err_path = artifact_path(".manager.stderr")});
+    }
+
+    void end()
+    {
+        old_managers.push_back(std::move(process));
+        for (ChildProcess& manager : old_managers) {
+            if (manager.running()) kill(-manager.pid, SIGKILL);
+            manager.wait(exit_timeout);
+        }
+        old_managers.clear();
+    }
+
+    Desktop desktop;
     TempFolder home;
     ChildProcess process;
+    std::vector<ChildProcess> old_managers;
 };
 
 // The window managers' own handling of the native game's X window.
@@ -165,10 +247,12 @@ protected:
 class SizedWindow : public SwitchingDesktop {};
 
 // The game's picture at the screen's top-left corner, where the screen
-// shows it: the HUD readable there. Fails the test (and returns an empty
-// picture) when the game ends or time runs out.
-Screenshot wait_for_picture(ChildProcess& game, std::string_view name)
+// shows it: the HUD readable there (or, in a manager's border, the picture
+// drawn). Fails the test (and returns an empty picture) when the game ends
+// or time runs out.
+Screenshot wait_for_picture(ChildProcess& game, std::string_view name, const Desktop& desktop)
 {
+    if (desktop.bordered) return wait_for_first_frame(game, name);
     auto deadline = std::chrono::steady_clock::now() + start_timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!game.running()) {
@@ -184,15 +268,40 @@ Screenshot wait_for_picture(ChildProcess& game, std::string_view name)
     return {};
 }
 
-// A viewable window of the size asked at the screen's top-left corner, which
-// the window manager has made full screen. Without one, GLFW's full-screen
-// window bypasses the window manager: nothing marks it.
+// A tiling manager's border around the window, at most.
+constexpr int border = 2;
+
+// A viewable window over the screen's area of the size asked from its
+// top-left corner, which the window manager has made full screen, once the
+// window has settled (the game draws meanwhile): exactly that area, or as
+// far as the manager allows (its border, a tile as large as the monitor
+// that it knew before the mode was switched). Without one, GLFW's
+// full-screen window bypasses the window manager: nothing marks it.
 void expect_full_screen_window(const Desktop& desktop, int width, int height)
 {
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    auto as_asked = [&](const ViewableWindow& window) {
+        return window.found && window.x <= border && window.y <= border &&
+               window.x + window.width >= width - border && window.y + window.height >= height - border &&
+               window.x + window.width <= std::max(width, 1920) && window.y + window.height <= std::max(height, 1080);
+    };
     ViewableWindow window = viewable_window(window_name);
-    EXPECT_TRUE(window.found && window.x == 0 && window.y == 0 && window.width == width && window.height == height)
-        << "expected " << width << "x" << height << "+0+0, found " << window.describe();
-    EXPECT_TRUE(desktop.command.empty() || window.full_screen_state) << "not marked full screen";
+    while (!as_asked(window) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = viewable_window(window_name);
+    }
+    EXPECT_TRUE(as_asked(window)) << "expected " << width << "x" << height << "+0+0, found " << window.describe();
+    EXPECT_TRUE(desktop.command.empty() || !desktop.announces || window.full_screen_state) << "not marked full screen";
+}
+
+// The game started, full screen on the switched screen with its picture there.
+ChildProcess start_full_screen(const Desktop& desktop, const GameCommand& command = game_under_test())
+{
+    ChildProcess game = start_game(source_dir, {}, command);
+    wait_for_picture(game, "picture", desktop);
+    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+    expect_full_screen_window(desktop, 640, 480);
+    return game;
 }
 
 // What --verify reports of a recording: "120 ticks, digest 0123456789abcdef".
@@ -218,10 +327,7 @@ std::string idle_ending(const std::string& ending)
 TEST_P(SwitchingDesktop, TheFullScreenSwitchesAndHasTheKeysAndEscapeGivesTheScreenBack)
 {
     std::string file = recording_path(".sfr");
-    ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
-    wait_for_picture(game, "picture");
-    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-    expect_full_screen_window(GetParam(), 640, 480);
+    ChildProcess game = start_full_screen(GetParam(), game_with({"--record", file}));
     {
         KeyHold turn("Right");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -235,15 +341,68 @@ TEST_P(SwitchingDesktop, TheFullScreenSwitchesAndHasTheKeysAndEscapeGivesTheScre
 // The full screen under a window manager: what its user does to it.
 class ManagedSwitchingDesktop : public SwitchingDesktop {};
 
-// Hidden, the game gives the screen back; shown again, it switches it
-// again, full screen with the keys.
-void expect_given_back_then_switched_again(const Desktop& desktop, ChildProcess& game, std::string_view name)
+// Whether the manager says it can show the game's window again once it is
+// iconified (EWMH's allowed actions): only then does the game iconify.
+bool manager_restores_iconified()
+{
+    return run_tool({"xprop", "-name", window_name, "_NET_WM_ALLOWED_ACTIONS"}).out.find("_NET_WM_ACTION_MINIMIZE") !=
+           std::string::npos;
+}
+
+// Activates the window of that exact name as a pager asks for it (EWMH's
+// source 2), while the process runs: fluxbox takes no application's request
+// to move the focus away from a full-screen window, herbstluftwm none at all
+// (its focus stealing prevention). xdotool's search fails on a window that
+// goes while it looks (herbstluftwm's herbstclient makes one for each call
+// of its autostart): it is asked again.
+bool activate_as_pager(ChildProcess& process, const std::string& name)
+{
+    return until_tool_succeeds(process, {"xdotool", "search", "--sync", "--name", "^" + name + "$", "windowactivate"},
+                               std::chrono::milliseconds(100));
+}
+
+// The window of that exact name given the keyboard as the desktop's user
+// does: through a pager, or the manager's key, pressed until it has it.
+bool activate(const Desktop& desktop, ChildProcess& process, const std::string& name)
+{
+    if (desktop.announces) return activate_as_pager(process, name);
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (process.running() && std::chrono::steady_clock::now() < deadline) {
+        run_tool({"xdotool", "key", desktop.next_window_key});
+        for (int look = 0; look < 20; ++look) {
+            if (focused_window_name() == name) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return false;
+}
+
+// The manager's close of the game's window: its user's, through EWMH or its own key.
+void close_as_user(const Desktop& desktop, ChildProcess& game)
+{
+    if (desktop.announces) {
+        run_tool({"wmctrl", "-F", "-c", window_name});
+    } else if (activate(desktop, game, window_name)) {
+        run_tool({"xdotool", "key", desktop.close_key});
+    }
+}
+
+// Hidden, or (under a manager that could not show it again) left as it is,
+// the game gives the screen back; shown again, it switches it again, full
+// screen with the keys.
+void expect_given_back_then_switched_again(const Desktop& desktop, ChildProcess& game, std::string_view name,
+                                           bool iconified)
 {
     EXPECT_TRUE(wait_for_mode(desktop_mode)) << name << ", the game keeps the screen switched";
-    EXPECT_FALSE(viewable_window(window_name).found) << name << ", the window is still viewable";
-    run_tool({"wmctrl", "-F", "-a", window_name});
+    // Iconified as ICCCM records it: mutter keeps an iconified window mapped, under a window of its own.
+    EXPECT_EQ(window_iconic(window_name), iconified)
+        << name << (iconified ? ", the window is not iconified" : ", the window is iconified");
+    if (!iconified) {
+        EXPECT_TRUE(viewable_window(window_name).found) << name << ", the window is gone";
+    }
+    EXPECT_TRUE(activate(desktop, game, window_name)) << name << ", the game not activated";
     EXPECT_TRUE(wait_for_mode(own_mode)) << "back from " << name << ", the game did not switch the screen again";
-    wait_for_picture(game, std::string(name) + "-back");
+    wait_for_picture(game, std::string(name) + "-back", desktop);
     expect_full_screen_window(desktop, 640, 480);
     EXPECT_EQ(focused_window_name(), window_name);
 }
@@ -251,23 +410,23 @@ void expect_given_back_then_switched_again(const Desktop& desktop, ChildProcess&
 TEST_P(ManagedSwitchingDesktop, MinimisedOrLeftForAnotherWindowItGivesTheScreenBackClosedItEnds)
 {
     ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture");
+    wait_for_picture(game, "picture", GetParam());
     ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-    run_tool({"xdotool", "search", "--name", "^" + window_name + "$", "windowminimize"});
-    expect_given_back_then_switched_again(GetParam(), game, "minimised");
+    expect_full_screen_window(GetParam(), 640, 480);
+    const bool iconifies = manager_restores_iconified();
+    // A manager without iconified windows has nothing to minimise to.
+    if (iconifies) {
+        run_tool({"xdotool", "search", "--name", "^" + window_name + "$", "windowminimize"});
+        expect_given_back_then_switched_again(GetParam(), game, "minimised", true);
+    }
 
     const std::string other = "another window";
-    ChildProcess other_window = spawn({.argv = {"xmessage", "-title", other, other},
-                                       .working_dir = {},
-                                       .env = {},
-                                       .out_path = artifact_path(".xmessage.stdout"),
-                                       .err_path = artifact_path(".xmessage.stderr")});
-    // As a pager asks for it: fluxbox takes no application's request to
-    // move the focus away from a full-screen window.
-    run_tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + other + "$", "windowactivate"});
-    expect_given_back_then_switched_again(GetParam(), game, "left for another window");
+    OtherWindow other_window(other);
+    ASSERT_TRUE(other_window.started());
+    EXPECT_TRUE(activate(GetParam(), game, other)) << "another window not activated";
+    expect_given_back_then_switched_again(GetParam(), game, "left for another window", iconifies);
 
-    run_tool({"wmctrl", "-F", "-c", window_name});
+    close_as_user(GetParam(), game);
     expect_clean_exit(game.wait(exit_timeout));
     EXPECT_EQ(screen_mode(), desktop_mode);
 }
@@ -284,8 +443,30 @@ TEST_P(FixedDesktop, TheFullScreenCoversTheMonitorWithThePictureScaledAtItsCentr
     expect_clean_exit(end_with_escape(game));
 }
 
-const auto all_desktops = testing::Values(bare, openbox, xfwm4, icewm, fluxbox);
-const auto window_managers = testing::Values(openbox, xfwm4, icewm, fluxbox);
+// A full-screen window that no manager takes part in (GLFW's way where
+// the manager there was at its start did no EWMH, or none ran) laid out
+// again by another program, as xmonad lays out its tiles whenever its
+// layout changes (the switched screen, another window): the game covers
+// the screen again, the keys its own.
+class SelfCoveringDesktop : public SwitchingDesktop {};
+
+TEST_P(SelfCoveringDesktop, AFullScreenWindowLaidOutAgainCoversTheScreenAgain)
+{
+    ChildProcess game = start_full_screen(GetParam());
+    run_tool({"xdotool", "search", "--name", "^" + window_name + "$", "windowsize", "320", "480", "windowmove", "320",
+              "0"});
+    expect_full_screen_window(GetParam(), 640, 480);
+    expect_clean_exit(end_with_escape(game));
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+const auto all_desktops =
+    testing::Values(bare, openbox, xfwm4, icewm, fluxbox, i3, xmonad, bspwm, herbstluftwm, awesome, kwin, mutter);
+const auto window_managers =
+    testing::Values(openbox, xfwm4, icewm, fluxbox, i3, xmonad, bspwm, herbstluftwm, awesome, kwin, mutter);
+// Those that let a window have the size it asks for; a tiling manager
+// gives it a tile.
+const auto stacking_desktops = testing::Values(bare, openbox, xfwm4, icewm, fluxbox, kwin, mutter);
 std::string desktop_name(const testing::TestParamInfo<Desktop>& info)
 {
     return info.param.name;
@@ -294,6 +475,7 @@ std::string desktop_name(const testing::TestParamInfo<Desktop>& info)
 INSTANTIATE_TEST_SUITE_P(Each, SwitchingDesktop, all_desktops, desktop_name);
 INSTANTIATE_TEST_SUITE_P(Each, ManagedSwitchingDesktop, window_managers, desktop_name);
 INSTANTIATE_TEST_SUITE_P(Each, FixedDesktop, all_desktops, desktop_name);
+INSTANTIATE_TEST_SUITE_P(Each, SelfCoveringDesktop, testing::Values(bare, xmonad), desktop_name);
 
 // The window's inside as the X server places it, once it is viewable at
 // that size: the plain window's is where the picture goes.
@@ -396,12 +578,16 @@ TEST_P(SizedWindow, TheWindowOpensAtTwiceThePicturesSizeAndThePictureFollowsResi
 TEST_P(SizedWindow, TheToggleKeysSwitchBetweenAWindowAndTheBorderlessFullScreen)
 {
     ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "switched");
+    wait_for_picture(game, "switched", GetParam());
     ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
 
     run_tool({"xdotool", "key", "F11"});
     EXPECT_TRUE(wait_for_mode(desktop_mode)) << "the window keeps the screen switched";
     Box inside = wait_for_window_inside(1280, 960);
+    // At the screen's centre, as far as the manager's frame moves it.
+    constexpr int frame = 40;
+    EXPECT_LE(std::abs((inside.left + inside.right) / 2 - 1920 / 2), frame) << "at " << inside.left << "," << inside.top;
+    EXPECT_LE(std::abs((inside.top + inside.bottom) / 2 - 1080 / 2), frame) << "at " << inside.left << "," << inside.top;
     wait_for_scaled_picture(game, inside, {inside.left, inside.top, 2}, "window");
     EXPECT_FALSE(viewable_window(window_name).full_screen_state);
 
@@ -419,7 +605,70 @@ TEST_P(SizedWindow, TheToggleKeysSwitchBetweenAWindowAndTheBorderlessFullScreen)
     EXPECT_EQ(screen_mode(), desktop_mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, SizedWindow, all_desktops, desktop_name);
+INSTANTIATE_TEST_SUITE_P(Each, SizedWindow, stacking_desktops, desktop_name);
+
+// A window manager that comes after the game (a desktop whose manager
+// starts late), is replaced (its own --replace, or killed and started
+// again) and is killed, leaving none: after each the game settles again,
+// full screen at the switched mode with the keys, and Escape ends it with
+// the screen given back.
+class ChangingManager : public SwitchingScreenTest<testing::TestWithParam<Desktop>> {};
+
+void expect_settled_again(const Desktop& desktop, ChildProcess& game, std::string_view after)
+{
+    SCOPED_TRACE(std::string(after));
+    ASSERT_TRUE(game.running()) << game.wait(Seconds{0}).describe();
+    expect_full_screen_window(desktop, 640, 480);
+    EXPECT_TRUE(wait_for_focus(window_name)) << "no keys reach the game";
+    EXPECT_TRUE(wait_for_mode(own_mode)) << "the screen is not switched";
+}
+
+TEST_P(ChangingManager, TheGameSettlesUnderTheNewOneOrNoneAndEscapeEndsIt)
+{
+    ChildProcess game = start_game(source_dir);
+    wait_for_picture(game, "picture", GetParam());
+    ASSERT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
+    RunningManager manager(GetParam());
+    ASSERT_TRUE(manager.wait_until_managing()) << GetParam().name << " did not start";
+    expect_settled_again(GetParam(), game, "a manager came");
+    ASSERT_TRUE(manager.replace()) << GetParam().name << " did not take over";
+    expect_settled_again(GetParam(), game, "the manager replaced");
+    ASSERT_TRUE(manager.kill_outright()) << GetParam().name << " still manages";
+    expect_settled_again(bare, game, "the manager killed");
+    expect_clean_exit(end_with_escape(game));
+    EXPECT_EQ(screen_mode(), desktop_mode);
+}
+
+// mutter, started again, sets the screen's mode back to its own: the game switches it again.
+INSTANTIATE_TEST_SUITE_P(Each, ChangingManager, window_managers, desktop_name);
+
+// Covered whole by another window, with no manager, the game draws no
+// frames (what that saves, bench/covered_cpu.sh measures); its world goes on
+// as in a window without the keyboard, and uncovered it draws again.
+class CoveredGame : public SwitchingScreenTest<> {};
+
+TEST_F(CoveredGame, ItsWorldGoesOnAndItDrawsAgainOnceUncovered)
+{
+    std::string file = recording_path(".sfr");
+    ChildProcess game = start_game(source_dir, {}, game_with({"--record", file}));
+    wait_for_picture(game, "picture", bare);
+    const auto covered_at = std::chrono::steady_clock::now();
+    {
+        OtherWindow cover("cover", 1920, 1080);
+        ASSERT_TRUE(cover.started());
+        // A span the world is to go on through.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(read_hud_line(take_screenshot("covered"), "FPS:").empty())
+            << "the game raised itself over the other window";
+    }
+    wait_for_picture(game, "uncovered", bare);
+    expect_clean_exit(end_with_escape(game));
+    const std::chrono::duration<double> since_covered = std::chrono::steady_clock::now() - covered_at;
+    const int ticks = std::atoi(verified_ending(file).c_str());
+    // A world that stood still while covered would be two seconds' ticks short.
+    EXPECT_GE(ticks, static_cast<int>(60 * since_covered.count() * 0.8))
+        << since_covered.count() << " s since the game was covered";
+}
 
 // Fluxbox's settings for an application can have its window start
 // minimised: the game's shows all the same.
@@ -430,10 +679,7 @@ class MinimisingDesktop : public SwitchingDesktop {};
 
 TEST_P(MinimisingDesktop, TheGameShowsItsWindowAllTheSame)
 {
-    ChildProcess game = start_game(source_dir);
-    wait_for_picture(game, "picture");
-    EXPECT_EQ(screen_mode(), own_mode) << "the game did not switch the screen";
-    expect_full_screen_window(GetParam(), 640, 480);
+    ChildProcess game = start_full_screen(GetParam());
     expect_clean_exit(end_with_escape(game));
     EXPECT_EQ(screen_mode(), desktop_mode);
 }
@@ -442,14 +688,12 @@ INSTANTIATE_TEST_SUITE_P(StartingMinimised, MinimisingDesktop, testing::Values(m
 
 // A window manager that never maps the window, on a 1920 x 1080 screen
 // that can switch to 640 x 480.
-class HidingManager : public testing::Test {
+class HidingManager : public SwitchingScreenTest<> {
 protected:
     void SetUp() override
     {
-        if (!runs_natively()) GTEST_SKIP() << wine_reason;
-        display.emplace(1920, 1080);
-        ASSERT_TRUE(display->started());
-        add_switchable_mode();
+        SwitchingScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         manager.emplace();
         ASSERT_TRUE(manager->started());
     }
@@ -463,7 +707,6 @@ protected:
         EXPECT_EQ(screen_mode(), desktop_mode);
     }
 
-    std::optional<PrivateDisplay> display;
     std::optional<HidingWindowManager> manager;
 };
 

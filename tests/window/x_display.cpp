@@ -72,6 +72,18 @@ int change_windows(const std::string& window_name, Change change)
 
 } // namespace
 
+bool window_manager_running()
+{
+    if (!hold_display()) return false;
+    Display* display = open_when_served(nullptr);
+    if (display == nullptr) return false;
+    XWindowAttributes root{};
+    bool redirected = XGetWindowAttributes(display, DefaultRootWindow(display), &root) != 0 &&
+                      (root.all_event_masks & SubstructureRedirectMask) != 0;
+    XCloseDisplay(display);
+    return redirected;
+}
+
 // No window manager runs under Xvfb, and xdotool can only destroy a window
 // or kill its client, so the test sends the close request itself.
 int request_close(const std::string& window_name)
@@ -201,6 +213,29 @@ HidingWindowManager::HidingWindowManager()
 }
 
 HidingWindowManager::~HidingWindowManager()
+{
+    if (connection != nullptr) XCloseDisplay(connection);
+}
+
+OtherWindow::OtherWindow(const std::string& name, int width, int height)
+{
+    if (!hold_display()) return;
+    connection = open_when_served(nullptr);
+    if (connection == nullptr) return;
+    window = XCreateSimpleWindow(connection, XDefaultRootWindow(connection), 0, 0, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, 0,
+                                 WhitePixel(connection, XDefaultScreen(connection)));
+    XStoreName(connection, window, name.c_str());
+    // ICCCM: it takes the keyboard when the manager gives it.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(connection, window, &hints);
+    XMapWindow(connection, window);
+    XSync(connection, False);
+}
+
+OtherWindow::~OtherWindow()
 {
     if (connection != nullptr) XCloseDisplay(connection);
 }

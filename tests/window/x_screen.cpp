@@ -25,9 +25,11 @@ std::string screen_mode()
 bool wait_for_mode(const std::string& mode)
 {
     auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (screen_mode() != mode && std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+        if (screen_mode() == mode) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return screen_mode() == mode;
+    }
 }
 
 void add_switchable_mode()
@@ -43,6 +45,16 @@ std::string focused_window_name()
     return name.substr(0, name.find('\n'));
 }
 
+bool wait_for_focus(const std::string& name)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    for (;;) {
+        if (focused_window_name() == name) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 std::string ViewableWindow::describe() const
 {
     if (!found) return "no viewable window";
@@ -53,13 +65,17 @@ std::string ViewableWindow::describe() const
 
 ViewableWindow viewable_window(const std::string& name)
 {
-    // xdotool's search ends with status 1 when it finds nothing.
-    ProcessOutcome search = run({.argv = {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"},
-                                 .working_dir = {},
-                                 .env = {},
-                                 .out_path = artifact_path(".search.stdout"),
-                                 .err_path = artifact_path(".search.stderr")},
-                                tool_timeout);
+    // xdotool's search ends with status 1 when it finds nothing, and when
+    // a window went while it looked (an X error): then it looks again.
+    ProcessOutcome search;
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || search.err.find("X Error") != std::string::npos);
+         ++attempt)
+        search = run({.argv = {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"},
+                      .working_dir = {},
+                      .env = {},
+                      .out_path = artifact_path(".search.stdout"),
+                      .err_path = artifact_path(".search.stderr")},
+                     tool_timeout);
     std::string id = search.out.substr(0, search.out.find('\n'));
     ViewableWindow window;
     if (!search.exited_with(0) || id.empty()) return window;
@@ -80,4 +96,10 @@ ViewableWindow viewable_window(const std::string& name)
     std::string state = run_tool({"xprop", "-id", id, "_NET_WM_STATE"}).out;
     window.full_screen_state = state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
     return window;
+}
+
+bool window_iconic(const std::string& name)
+{
+    // "WM_STATE(WM_STATE):\n\t\twindow state: Iconic\n..."
+    return run_tool({"xprop", "-name", name, "WM_STATE"}).out.find("window state: Iconic") != std::string::npos;
 }

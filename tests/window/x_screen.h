@@ -15,6 +15,9 @@ bool wait_for_mode(const std::string& mode);
 void add_switchable_mode();
 
 std::string focused_window_name();
+// Waits (up to start_timeout) until the window of that name has the
+// keyboard; a window manager that is still starting may take it a moment.
+bool wait_for_focus(const std::string& name);
 
 // The viewable window of that exact name, as the X server places it, and
 // whether a window manager has marked it full screen (_NET_WM_STATE).
@@ -30,3 +33,5 @@ struct ViewableWindow {
 };
 
 ViewableWindow viewable_window(const std::string& name);
+// Whether the window of that exact name is iconified: its WM_STATE, which the window manager sets, says so.
+bool window_iconic(const std::string& name);

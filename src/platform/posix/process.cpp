@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -15,6 +16,28 @@ namespace {
 void signal_caught(int signal_number)
 {
     note_stop_request(signal_number);
+}
+
+constexpr int terminal_stops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+std::atomic<int> terminal_stop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void terminal_stop_caught(int signal_number)
+{
+    terminal_stop.store(signal_number);
+}
+
+// No SA_RESTART: a wait in the event loop ends at once.
+void catch_signal(int signal_number, void (*handler)(int))
+{
+    struct sigaction action {};
+    sigaction(signal_number, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) return;
+    action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(signal_number, &action, nullptr);
 }
 
 std::vector<int> stop_signals_of_this_system()
@@ -48,17 +71,23 @@ void open_standard_streams()
 void catch_stop_requests()
 {
     signal(SIGXFSZ, SIG_IGN);
-    for (int signal_number : stop_request_signals()) {
-        struct sigaction action {};
-        sigaction(signal_number, nullptr, &action);
-        if (action.sa_handler == SIG_IGN) continue;
-        action = {};
-        action.sa_handler = signal_caught;
-        sigemptyset(&action.sa_mask);
-        // No SA_RESTART: a wait in the event loop ends at once.
-        action.sa_flags = 0;
-        sigaction(signal_number, &action, nullptr);
-    }
+    for (int signal_number : stop_request_signals()) catch_signal(signal_number, signal_caught);
+    for (int signal_number : terminal_stops) catch_signal(signal_number, terminal_stop_caught);
+}
+
+int terminal_stop_signal()
+{
+    return terminal_stop.load();
+}
+
+void stop_for_terminal()
+{
+    const int signal_number = terminal_stop.exchange(0);
+    if (signal_number == 0) return;
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    // Here once continued.
+    catch_signal(signal_number, terminal_stop_caught);
 }
 
 std::span<const int> stop_request_signals()

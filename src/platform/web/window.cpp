@@ -210,6 +210,11 @@ void window_swap_interval(int) {}
 // read now, as the desktop reads its events after the swap.
 void window_swap_buffers()
 {
+    window_poll_events();
+}
+
+void window_poll_events()
+{
     if (layer != nullptr) read_gamepads(*layer);
 }
 
@@ -222,6 +227,12 @@ void window_wait_events(double) {}
 bool window_is_open()
 {
     return layer != nullptr && layer->context != 0 && !emscripten_is_webgl_context_lost(layer->context);
+}
+
+// A page that no one sees gets no animation frames from the browser.
+bool window_covered()
+{
+    return false;
 }
 
 bool window_iconified()

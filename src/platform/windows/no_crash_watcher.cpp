@@ -2,5 +2,7 @@
 #include "platform/crash_watcher.h"
 
 void start_crash_watcher() {}
+void keep_crash_watcher() {}
 void note_screen_configuration() {}
+void hand_screen_to_watcher() {}
 void note_screen_restored() {}

@@ -38,3 +38,11 @@ void catch_stop_requests()
 {
     SetConsoleCtrlHandler(console_event, TRUE);
 }
+
+// No terminal stops a Windows program.
+int terminal_stop_signal()
+{
+    return 0;
+}
+
+void stop_for_terminal() {}

@@ -1,121 +1,51 @@
-// The crash watcher: the game waited for, the screen it left put back, its end told.
+// The crash watcher: started beside the game, it puts the desktop's screen back when the game dies.
 #include "platform/crash_watcher.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
-
-#define GLFW_INCLUDE_NONE
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3.h>
-#include <GLFW/glfw3native.h>
-
 #include "platform/display_loss.h"
 #include "platform/posix/stop_signals.h"
+#include "platform/x11/screen_configuration.h"
+
+extern char** environ;
 
 namespace {
 
-// What one CRTC shows: a mode at a place, turned, on some outputs.
-struct CrtcConfig {
-    RRCrtc crtc = 0;
-    RRMode mode = 0;
-    int x = 0;
-    int y = 0;
-    Rotation rotation = 0;
-    std::vector<RROutput> outputs;
-
-    bool operator==(const CrtcConfig&) const = default;
-};
-
-std::vector<CrtcConfig> configuration(Display* display, XRRScreenResources* resources)
-{
-    std::vector<CrtcConfig> crtcs;
-    for (int i = 0; i < resources->ncrtc; ++i) {
-        XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
-        if (info == nullptr) continue;
-        crtcs.push_back({resources->crtcs[i], info->mode, info->x, info->y, info->rotation,
-                         std::vector<RROutput>(info->outputs, info->outputs + info->noutput)});
-        XRRFreeCrtcInfo(info);
-    }
-    return crtcs;
-}
-
-// Every CRTC that shows something else than it did is set back.
-void put_back(Display* display, const std::vector<CrtcConfig>& saved)
-{
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (resources == nullptr) return;
-    std::vector<CrtcConfig> now = configuration(display, resources);
-    for (const CrtcConfig& crtc : saved) {
-        bool unchanged = false;
-        for (const CrtcConfig& current : now) unchanged = unchanged || current == crtc;
-        if (unchanged) continue;
-        XRRSetCrtcConfig(display, resources, crtc.crtc, CurrentTime, crtc.x, crtc.y, crtc.mode, crtc.rotation,
-                   const_cast<RROutput*>(crtc.outputs.data()), static_cast<int>(crtc.outputs.size()));
-    }
-    XRRFreeScreenResources(resources);
-    XSync(display, False);
-}
-
-// What the game tells its watcher, on a pipe that the watcher reads once
-// the game has ended: the configuration before the window opened, as a
-// record of a CRTC's fixed part followed by its outputs for each CRTC, and
-// later, once the window library has put the screen back, one byte. Both
-// processes run the same program: the records need no other form.
-struct CrtcRecord {
-    RRCrtc crtc;
-    RRMode mode;
-    int x;
-    int y;
-    Rotation rotation;
-    int output_count;
-};
+// What the game tells its watcher, in order: the configuration to put back
+// (the note, its length, its bytes), the signal of a crash, and that the
+// screen is back.
 constexpr std::uint8_t configuration_note = 'c';
+constexpr std::uint8_t crash_note = 's';
 constexpr std::uint8_t restored_note = 'r';
 
-template <class Value>
-void append(std::vector<std::uint8_t>& bytes, const Value& value)
-{
-    const auto* first = reinterpret_cast<const std::uint8_t*>(&value);
-    bytes.insert(bytes.end(), first, first + sizeof value);
-}
+// A watcher is the game's program started with this in its environment,
+// its end of the pipe on this descriptor.
+constexpr char watcher_variable[] = "SHIELDFALL_SCREEN_WATCHER";
+constexpr int watcher_notes_fd = 3;
 
-template <class Value>
-bool take(const std::vector<std::uint8_t>& bytes, std::size_t& at, Value& value)
-{
-    if (bytes.size() - at < sizeof value) return false;
-    std::memcpy(&value, bytes.data() + at, sizeof value);
-    at += sizeof value;
-    return true;
-}
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-std::vector<std::uint8_t> configuration_message(const std::vector<CrtcConfig>& crtcs)
-{
-    std::vector<std::uint8_t> bytes{configuration_note};
-    append(bytes, crtcs.size());
-    for (const CrtcConfig& crtc : crtcs) {
-        append(bytes, CrtcRecord{crtc.crtc, crtc.mode, crtc.x, crtc.y, crtc.rotation,
-                                 static_cast<int>(crtc.outputs.size())});
-        for (RROutput output : crtc.outputs) append(bytes, output);
-    }
-    return bytes;
-}
+// The watcher's status when it found the display gone after a crash.
+constexpr int display_gone_status = 2;
 
-// What the game said: its configuration, when it got that far (a message cut
-// short counts as none), and whether it put the screen back.
+// The watcher's side.
+
 struct GameNotes {
-    std::vector<CrtcConfig> configuration;
+    ScreenConfiguration configuration;
+    int crash_signal = 0;
     bool restored = false;
 };
 
@@ -123,23 +53,31 @@ GameNotes read_notes(int notes)
 {
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[4096];
-    for (ssize_t got; (got = read(notes, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+    for (;;) {
+        ssize_t got = read(notes, buffer, sizeof buffer);
+        if (got > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+        else if (got == 0 || errno != EINTR) break;
+    }
     GameNotes said;
-    std::size_t at = 0;
-    if (!bytes.empty() && bytes[0] == configuration_note) {
-        std::size_t count = 0;
-        if (!take(bytes, ++at, count)) return {};
-        CrtcRecord record{};
-        while (said.configuration.size() < count) {
-            if (!take(bytes, at, record) || record.output_count < 0) return {};
-            CrtcConfig crtc{record.crtc, record.mode, record.x, record.y, record.rotation,
-                            std::vector<RROutput>(static_cast<std::size_t>(record.output_count))};
-            for (RROutput& output : crtc.outputs)
-                if (!take(bytes, at, output)) return {};
-            said.configuration.push_back(std::move(crtc));
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::uint8_t note = bytes[at++];
+        if (note == restored_note) {
+            said.restored = true;
+        } else if (note == crash_note && bytes.size() - at >= sizeof(int)) {
+            std::memcpy(&said.crash_signal, bytes.data() + at, sizeof(int));
+            at += sizeof(int);
+        } else if (note == configuration_note && bytes.size() - at >= sizeof(std::uint32_t)) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, bytes.data() + at, sizeof length);
+            at += sizeof length;
+            if (bytes.size() - at < length) break;
+            if (auto configuration = read_configuration_bytes({bytes.data() + at, length}))
+                said.configuration = std::move(*configuration);
+            at += length;
+        } else {
+            break;
         }
     }
-    said.restored = at < bytes.size() && bytes[at] == restored_note;
     return said;
 }
 
@@ -149,93 +87,21 @@ int pass_over(Display*, XErrorEvent*)
     return 0;
 }
 
-// In the game: the pipe to its watcher. In the watcher: the game's process.
-int notes_to_watcher = -1;
-pid_t watched_game = -1;
-
-bool is_crash_signal(int signal_number)
-{
-    switch (signal_number) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGILL:
-    case SIGABRT:
-    case SIGTRAP:
-    case SIGSYS: return true;
-    default: return false;
-    }
-}
-
-// A signal sent to the watcher is meant for the game. A crash signal of
-// the watcher's own (a fault, an abort) ends it as it would any process.
-void pass_on(int signal_number, siginfo_t* info, void*)
-{
-    int saved_errno = errno;
-    if (is_crash_signal(signal_number) && info->si_code != SI_USER && info->si_code != SI_QUEUE) {
-        signal(signal_number, SIG_DFL);
-        raise(signal_number);
-        return;
-    }
-    kill(watched_game, signal_number);
-    // Stopped from the terminal, the watcher stops with the game, so that
-    // the shell sees its job stopped; it goes on with the game on SIGCONT.
-    if (signal_number == SIGTSTP) raise(SIGSTOP);
-    errno = saved_errno;
-}
-
-void pass_on_signals()
-{
-    std::vector<int> passed(stop_request_signals().begin(), stop_request_signals().end());
-    passed.insert(passed.end(), {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGTSTP, SIGCONT});
-    for (int signal_number : passed) {
-        struct sigaction action {};
-        sigaction(signal_number, nullptr, &action);
-        // Ignored when the game was started (nohup): ignored by both.
-        if (action.sa_handler == SIG_IGN) continue;
-        action = {};
-        action.sa_sigaction = pass_on;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigaction(signal_number, &action, nullptr);
-    }
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
-}
-
 void say(const std::string& line)
 {
     ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
     (void)ignored;
 }
 
-struct GameEnd {
-    bool signalled = false;
-    int signal_number = 0;
-    int status = 1; // as a shell reports it: 128 + the signal's number after a signal
-};
+// Set before the watcher connects: a display that has gone ends it, saying
+// so after a crash (which the lost display may well have caused).
+int crash_seen = 0;
 
-GameEnd wait_for_game()
-{
-    int wait_status = 0;
-    pid_t ended = -1;
-    do ended = waitpid(watched_game, &wait_status, 0);
-    while (ended == -1 && errno == EINTR);
-    if (ended != watched_game) return {};
-    if (WIFSIGNALED(wait_status)) return {true, WTERMSIG(wait_status), 128 + WTERMSIG(wait_status)};
-    return {false, 0, WEXITSTATUS(wait_status)};
-}
-
-GameEnd game_end;
-
-// With the display gone there is no mode to put back. A game that ended by
-// itself has said so; one that crashed (in the driver, say) died of what
-// the lost display did to it.
 [[noreturn]] void end_without_display()
 {
-    if (!game_end.signalled) _exit(game_end.status);
+    if (crash_seen == 0) _exit(0);
     say(lost_display_message);
-    _exit(1);
+    _exit(display_gone_status);
 }
 
 int watcher_lost_display(Display*)
@@ -243,83 +109,201 @@ int watcher_lost_display(Display*)
     end_without_display();
 }
 
-// Waits for the game, makes good what its end left undone and ends as it did.
+// Waits for the game's pipe to close, puts back what its end left undone.
 [[noreturn]] void watch(int notes)
 {
-    game_end = wait_for_game();
     const GameNotes said = read_notes(notes);
-    if (said.restored) _exit(game_end.status);
-    // A game that did not get as far as its window, and was not ended by a
-    // signal, changed nothing and has said what stopped it.
-    if (said.configuration.empty() && !game_end.signalled) _exit(game_end.status);
+    if (said.restored || (said.configuration.empty() && said.crash_signal == 0)) _exit(0);
+    crash_seen = said.crash_signal;
     XSetIOErrorHandler(watcher_lost_display);
     XSetErrorHandler(pass_over);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) end_without_display();
-    put_back(display, said.configuration);
-    if (game_end.signalled)
-        say("The game died of signal " + std::to_string(game_end.signal_number) + " (" +
-            strsignal(game_end.signal_number) + ").\n");
-    _exit(game_end.status);
+    put_back_screen_configuration(display, said.configuration);
+    if (said.crash_signal != 0)
+        say("The game died of signal " + std::to_string(said.crash_signal) + " (" + strsignal(said.crash_signal) +
+            ").\n");
+    _exit(0);
+}
+
+// Before main: a process started as a watcher does nothing else. It keeps
+// none of the signals that ask a process to stop or stop it for the
+// terminal: it ends when the game's pipe closes.
+__attribute__((constructor)) void become_watcher_if_started_as_one()
+{
+    const char* fd = std::getenv(watcher_variable);
+    struct stat notes {};
+    if (fd == nullptr || std::strcmp(fd, "3") != 0 || fstat(watcher_notes_fd, &notes) != 0 || !S_ISFIFO(notes.st_mode))
+        return;
+    for (int signal_number : stop_request_signals()) signal(signal_number, SIG_IGN);
+    for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ}) signal(signal_number, SIG_IGN);
+    watch(watcher_notes_fd);
+}
+
+// The game's side.
+
+pid_t watcher = -1;
+int notes_to_watcher = -1;
+// The configuration note as sent, for a watcher started anew.
+std::vector<std::uint8_t> configuration_message;
+bool screen_restored = false;
+// How the last watcher ended, once it has.
+int watcher_status = 0;
+
+void send(const std::vector<std::uint8_t>& bytes)
+{
+    if (notes_to_watcher < 0 || bytes.empty()) return;
+    ssize_t ignored = write(notes_to_watcher, bytes.data(), bytes.size());
+    (void)ignored;
+}
+
+void spawn_watcher()
+{
+    int notes[2];
+    if (pipe2(notes, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, notes[0], watcher_notes_fd);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t every_signal;
+    sigset_t no_signal;
+    sigfillset(&every_signal);
+    sigemptyset(&no_signal);
+    posix_spawnattr_setsigdefault(&attributes, &every_signal);
+    posix_spawnattr_setsigmask(&attributes, &no_signal);
+    // Out of the game's session: no key of its terminal, no hang-up of it
+    // and no kill of the game's process group reaches the watcher.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> environment;
+    std::string marker = std::string(watcher_variable) + "=" + std::to_string(watcher_notes_fd);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, watcher_variable, sizeof watcher_variable - 1) != 0) environment.push_back(*entry);
+    environment.push_back(marker.data());
+    environment.push_back(nullptr);
+    char* argv[] = {program_invocation_name, nullptr};
+    pid_t started = -1;
+    if (posix_spawn(&started, "/proc/self/exe", &actions, &attributes, argv, environment.data()) != 0) started = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(notes[0]);
+    if (started <= 0) {
+        close(notes[1]);
+        return;
+    }
+    watcher = started;
+    notes_to_watcher = notes[1];
+    // The watcher reads as it goes; a write never waits for one that is stopped.
+    fcntl(notes_to_watcher, F_SETFL, O_NONBLOCK);
+    send(configuration_message);
+}
+
+bool watcher_has_ended(bool wait)
+{
+    if (watcher <= 0) return true;
+    int status = 0;
+    pid_t ended = -1;
+    do ended = waitpid(watcher, &status, wait ? 0 : WNOHANG);
+    while (ended == -1 && errno == EINTR);
+    if (ended == watcher) watcher_status = status;
+    return ended == watcher || (ended == -1 && errno == ECHILD);
+}
+
+// Closes the pipe, so that the watcher does its part now, and waits (a few
+// seconds at most, for a display that no longer answers) until it has.
+// Only what is safe in a signal handler.
+void hand_over_to_watcher()
+{
+    if (notes_to_watcher < 0) return;
+    close(notes_to_watcher);
+    notes_to_watcher = -1;
+    constexpr int polls = 500;
+    const timespec poll_interval{0, 10'000'000};
+    for (int i = 0; i < polls && !watcher_has_ended(false); ++i) nanosleep(&poll_interval, nullptr);
+}
+
+struct sigaction crash_actions_before[std::size(crash_signals)];
+
+// A crash: the watcher told which, the screen back and the crash said, the
+// signal goes on to the handler there was (a sanitizer's report) or the
+// default. A crash with the display gone (in the GL driver, whose server
+// has died) ends the game as the lost display does.
+void crash_caught(int signal_number)
+{
+    int saved_errno = errno;
+    if (notes_to_watcher >= 0) {
+        std::uint8_t note[1 + sizeof(int)] = {crash_note};
+        std::memcpy(note + 1, &signal_number, sizeof(int));
+        ssize_t ignored = write(notes_to_watcher, note, sizeof note);
+        (void)ignored;
+        hand_over_to_watcher();
+        if (WIFEXITED(watcher_status) && WEXITSTATUS(watcher_status) == display_gone_status) _exit(1);
+    }
+    for (std::size_t i = 0; i < std::size(crash_signals); ++i)
+        if (crash_signals[i] == signal_number) sigaction(signal_number, &crash_actions_before[i], nullptr);
+    // Sent or raised, it comes again now; a fault comes again as the handler returns.
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+void catch_crashes()
+{
+    // A stack overflow leaves no stack for the handler but this one.
+    static char crash_stack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = crash_stack;
+    stack.ss_size = sizeof crash_stack;
+    sigaltstack(&stack, nullptr);
+    for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
+        struct sigaction action {};
+        action.sa_handler = crash_caught;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_ONSTACK;
+        sigaction(crash_signals[i], &action, &crash_actions_before[i]);
+    }
 }
 
 } // namespace
 
 void start_crash_watcher()
 {
-    int notes[2];
-    if (pipe2(notes, O_CLOEXEC) != 0) return;
-    // Until each side has its own handlers, a signal waits: one that came
-    // to the watcher first would otherwise be noted there, not passed on.
-    sigset_t every_signal;
-    sigset_t before;
-    sigfillset(&every_signal);
-    sigprocmask(SIG_BLOCK, &every_signal, &before);
-    const pid_t watcher = getpid();
-    const pid_t game = fork();
-    if (game == -1) {
-        close(notes[0]);
-        close(notes[1]);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        return;
-    }
-    if (game == 0) {
-        close(notes[0]);
-        // The watcher reads only once the game has ended: a write that
-        // found the pipe full would wait for ever.
-        fcntl(notes[1], F_SETFL, O_NONBLOCK);
-        notes_to_watcher = notes[1];
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        // The watcher may have gone before the death signal was asked for.
-        if (getppid() != watcher) raise(SIGKILL);
-        return;
-    }
-    close(notes[1]);
-    watched_game = game;
-    pass_on_signals();
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    watch(notes[0]);
+    catch_crashes();
+    spawn_watcher();
+}
+
+void keep_crash_watcher()
+{
+    if (watcher <= 0 || screen_restored || !watcher_has_ended(false)) return;
+    close(notes_to_watcher);
+    notes_to_watcher = -1;
+    watcher = -1;
+    spawn_watcher();
 }
 
 void note_screen_configuration()
 {
-    if (notes_to_watcher < 0) return;
-    Display* display = glfwGetX11Display();
-    if (display == nullptr) return;
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (resources == nullptr) return;
-    std::vector<std::uint8_t> message = configuration_message(configuration(display, resources));
-    XRRFreeScreenResources(resources);
-    ssize_t ignored = write(notes_to_watcher, message.data(), message.size());
-    (void)ignored;
+    std::vector<std::uint8_t> bytes = configuration_bytes(desktop_screen_configuration());
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    configuration_message = {configuration_note};
+    const auto* length_bytes = reinterpret_cast<const std::uint8_t*>(&length);
+    configuration_message.insert(configuration_message.end(), length_bytes, length_bytes + sizeof length);
+    configuration_message.insert(configuration_message.end(), bytes.begin(), bytes.end());
+    send(configuration_message);
 }
 
 void note_screen_restored()
 {
+    screen_restored = true;
     if (notes_to_watcher < 0) return;
-    ssize_t ignored = write(notes_to_watcher, &restored_note, 1);
-    (void)ignored;
+    send({restored_note});
     close(notes_to_watcher);
     notes_to_watcher = -1;
+    if (watcher > 0) watcher_has_ended(true);
+}
+
+void hand_screen_to_watcher()
+{
+    hand_over_to_watcher();
 }

@@ -6,15 +6,27 @@
 
 #include <X11/Xlib.h>
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
+#include "platform/crash_watcher.h"
+#include "platform/x11/display_refusals.h"
+
 namespace {
 
 DisplayError first_error = DisplayError::none;
+bool passing_over = false;
 void (*game_last_act)() = nullptr;
 
 // Called by Xlib on the thread whose request failed, with nothing held
-// that the game's own code needs: it may note, not call Xlib.
-int display_refused(Display*, XErrorEvent* error)
+// that the game's own code needs: it may note, not call Xlib. Only the
+// window library's connection counts: the game's own (desktop_watch.h)
+// asks about windows of others, which may go at any moment.
+int display_refused(Display* display, XErrorEvent* error)
 {
+    if (passing_over || display != glfwGetX11Display()) return 0;
     if (first_error == DisplayError::none)
         first_error = error->error_code == BadWindow || error->error_code == BadDrawable ? DisplayError::window_gone
                                                                                          : DisplayError::refused;
@@ -22,12 +34,13 @@ int display_refused(Display*, XErrorEvent* error)
 }
 
 // Only what is safe in a dying process: the game's last act, which calls
-// neither Xlib, GLFW nor GL, a write() and _exit().
+// neither Xlib, GLFW nor GL, a write(), the watcher's part and _exit().
 int display_lost(Display*)
 {
     if (game_last_act != nullptr) game_last_act();
     ssize_t ignored = write(STDERR_FILENO, lost_display_message, sizeof lost_display_message - 1);
     (void)ignored;
+    hand_screen_to_watcher();
     _exit(1);
 }
 
@@ -55,4 +68,14 @@ void handle_display_errors()
 DisplayError display_error()
 {
     return first_error;
+}
+
+void pass_over_refusals(Display* display, const std::function<void()>& requests)
+{
+    // Whatever came before counts as ever.
+    XSync(display, False);
+    passing_over = true;
+    requests();
+    XSync(display, False);
+    passing_over = false;
 }
