@@ -15,7 +15,8 @@
 // (note_screen_restored). The watcher waits for the pipe to close, which it
 // does however the game ends; unless the game had put the screen back, it
 // then sets every CRTC back to the desktop's configuration on a connection
-// of its own. A crash of the game (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// of its own, made as it started (to the game's server, not one that took
+// its number later). A crash of the game (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
 // SIGTRAP or SIGSYS, caught or sent) tells the watcher its signal, waits
 // until the watcher has put the screen back and said "The game died of
 // signal 11 (Segmentation fault).", and then ends the game with that

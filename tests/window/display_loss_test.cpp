@@ -1,11 +1,14 @@
-// The X server killed all through the game's start-up and first frames: never a hang or a crash.
+// The X server killed under the game: never a hang or a crash, never another server's screen set.
 // The X server killed at points all through the game's start-up and first frames: the game must
 // end every time, never hang and never crash (the GL driver's crash inside the window's creation
 // is its watcher's to report), with the one line of a lost connection (or, when the server went
 // before the game reached it, the start-up failure).
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -93,6 +96,46 @@ TEST(DisplayLoss, TheServerKilledDuringStartUpNeverHangsTheGame)
     for (const auto& [key, count] : counts)
         std::cout << "killed after " << key.first * kill_step.count() << " ms: " << count << " x "
                   << outcome_name(key.second) << "\n";
+}
+
+// A game that crashes once its server has gone, when another server has
+// taken the display's number meanwhile (as servers started side by side do,
+// each taking the lowest free number): its watcher must not reach the new
+// server, where it would set the screen and report a plain crash. The game
+// is held stopped while its server is replaced, then crashed in its main
+// thread, as a driver crashes there, before that thread can see the lost
+// connection itself.
+TEST(DisplayLoss, ACrashAfterTheServerWentLeavesTheServerThatTookItsNumberAlone)
+{
+    if (!game_under_test().is_this_build()) GTEST_SKIP() << "Xlib's I/O errors under the native game only";
+    leave_no_core_files();
+    PrivateDisplay display(640, 480);
+    ASSERT_TRUE(display.started());
+    ChildProcess game = start_game(source_dir, {crashes_left_to_the_watcher()}, game_with({"--windowed"}));
+    wait_for_first_frame(game, "first-frame");
+    ::kill(game.pid, SIGSTOP);
+    ASSERT_TRUE(wait_for_state(game.pid, 'T')) << "the game did not stop";
+    display.server.kill_and_reap();
+    ChildProcess successor = spawn({.argv = {"Xvfb", display.name, "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                                             "-noreset"},
+                                    .working_dir = {},
+                                    .env = {},
+                                    .out_path = artifact_path(".successor.stdout"),
+                                    .err_path = artifact_path(".successor.stderr")});
+    Display* served = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (served == nullptr && successor.running() && std::chrono::steady_clock::now() < deadline) {
+        served = XOpenDisplay(display.name.c_str());
+        if (served == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(served, nullptr) << "no other server took " << display.name;
+    XCloseDisplay(served);
+    syscall(SYS_tgkill, game.pid, game.pid, SIGSEGV);
+    ::kill(game.pid, SIGCONT);
+    ProcessOutcome outcome = game.wait(end_bound);
+    EXPECT_TRUE(outcome.exited_with(1)) << outcome.describe();
+    EXPECT_EQ(outcome.err, "Lost the connection to the display.\n");
+    successor.terminate(tool_timeout);
 }
 
 } // namespace

@@ -303,6 +303,21 @@ EnvChange crashes_left_to_the_watcher()
                                 ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"};
 }
 
+char process_state(pid_t pid)
+{
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t name_end = stat.rfind(") ");
+    return name_end == std::string::npos ? '?' : stat[name_end + 2];
+}
+
+bool wait_for_state(pid_t pid, char state)
+{
+    auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (process_state(pid) != state && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return process_state(pid) == state;
+}
+
 void leave_no_core_files()
 {
     rlimit no_core{0, 0};

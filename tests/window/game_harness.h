@@ -71,6 +71,11 @@ ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<En
 ChildProcess start_game(const Command& command);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
+// The state letter of /proc/PID/stat ("T" for a stopped process), and a
+// wait (up to start_timeout) until the process is in that state.
+char process_state(pid_t pid);
+bool wait_for_state(pid_t pid, char state);
+
 // The game under test with these arguments.
 GameCommand game_with(std::vector<std::string> arguments);
 

@@ -21,22 +21,6 @@ const std::string window_name = "shieldfall";
 const std::string own_mode = "640x480";
 const std::string desktop_mode = "1920x1080";
 
-// The state letter of /proc/PID/stat: "T" for a stopped process.
-char process_state(pid_t pid)
-{
-    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t name_end = stat.rfind(") ");
-    return name_end == std::string::npos ? '?' : stat[name_end + 2];
-}
-
-bool wait_for_state(pid_t pid, char state)
-{
-    auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (process_state(pid) != state && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return process_state(pid) == state;
-}
-
 // A 1920 x 1080 screen that can switch to 640 x 480, with no window manager.
 class KeptScreen : public SwitchingScreenTest<> {};
 

@@ -93,8 +93,9 @@ void say(const std::string& line)
     (void)ignored;
 }
 
-// Set before the watcher connects: a display that has gone ends it, saying
-// so after a crash (which the lost display may well have caused).
+// Set once the game's pipe has closed: a display that has gone ends the
+// watcher, saying so after a crash (which the lost display may well have
+// caused).
 int crash_seen = 0;
 
 [[noreturn]] void end_without_display()
@@ -110,16 +111,22 @@ int watcher_lost_display(Display*)
 }
 
 // Waits for the game's pipe to close, puts back what its end left undone.
+// The connection is made at the start, to the server the game plays on: made
+// at the end, it could reach another server that has taken the display's
+// number since this one went, and set that one's screen.
 [[noreturn]] void watch(int notes)
 {
-    const GameNotes said = read_notes(notes);
-    if (said.restored || (said.configuration.empty() && said.crash_signal == 0)) _exit(0);
-    crash_seen = said.crash_signal;
     XSetIOErrorHandler(watcher_lost_display);
     XSetErrorHandler(pass_over);
     Display* display = XOpenDisplay(nullptr);
+    const GameNotes said = read_notes(notes);
+    if (said.restored || (said.configuration.empty() && said.crash_signal == 0)) _exit(0);
+    crash_seen = said.crash_signal;
     if (display == nullptr) end_without_display();
     put_back_screen_configuration(display, said.configuration);
+    // A round trip, which a server that has gone fails however little there
+    // was to put back.
+    XSync(display, False);
     if (said.crash_signal != 0)
         say("The game died of signal " + std::to_string(said.crash_signal) + " (" + strsignal(said.crash_signal) +
             ").\n");
