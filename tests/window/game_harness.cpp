@@ -310,12 +310,19 @@ char process_state(pid_t pid)
     return name_end == std::string::npos ? '?' : stat[name_end + 2];
 }
 
-bool wait_for_state(pid_t pid, char state)
+bool holds_soon(const std::function<bool()>& condition, int interval)
 {
     auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (process_state(pid) != state && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return process_state(pid) == state;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+    }
+}
+
+bool wait_for_state(pid_t pid, char state)
+{
+    return holds_soon([&] { return process_state(pid) == state; }, 10);
 }
 
 void leave_no_core_files()

@@ -71,6 +71,10 @@ ChildProcess start_game(const std::filesystem::path& working_dir, std::vector<En
 ChildProcess start_game(const Command& command);
 ProcessOutcome run_game_to_end(const std::filesystem::path& working_dir, std::vector<EnvChange> env = {});
 
+// Whether the condition comes to hold within start_timeout, asked every
+// `interval` milliseconds.
+bool holds_soon(const std::function<bool()>& condition, int interval = 50);
+
 // The state letter of /proc/PID/stat ("T" for a stopped process), and a
 // wait (up to start_timeout) until the process is in that state.
 char process_state(pid_t pid);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <thread>
 
 #include "game_harness.h"
 
@@ -24,12 +23,7 @@ std::string screen_mode()
 
 bool wait_for_mode(const std::string& mode)
 {
-    auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    for (;;) {
-        if (screen_mode() == mode) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return holds_soon([&] { return screen_mode() == mode; });
 }
 
 void add_switchable_mode()
@@ -47,12 +41,7 @@ std::string focused_window_name()
 
 bool wait_for_focus(const std::string& name)
 {
-    auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    for (;;) {
-        if (focused_window_name() == name) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return holds_soon([&] { return focused_window_name() == name; });
 }
 
 std::string ViewableWindow::describe() const
