@@ -46,6 +46,8 @@ struct Desktop {
     // to the next window, and close the focused one.
     std::string next_window_key = {};
     std::string close_key = {};
+    // It needs a D-Bus session bus.
+    bool session_bus = false;
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out)
@@ -63,12 +65,17 @@ const SettingsFile fluxbox_overlay{".fluxbox/overlay", "background: none\n"};
 
 const Desktop bare{"none", {}};
 const Desktop openbox{"openbox", {"openbox"}, {}, true, {"openbox", "--replace"}};
-// xfwm4, kwin and mutter talk over D-Bus: a session bus of their own.
+// xfwm4, kwin and mutter talk over D-Bus: a session bus of their own (see
+// RunningManager::start).
 const Desktop xfwm4{"xfwm4",
-                    {"dbus-run-session", "xfwm4", "--compositor=off"},
+                    {"xfwm4", "--compositor=off"},
                     {},
                     true,
-                    {"dbus-run-session", "xfwm4", "--compositor=off", "--replace"}};
+                    {"xfwm4", "--compositor=off", "--replace"},
+                    false,
+                    {},
+                    {},
+                    true};
 const Desktop icewm{"icewm", {"icewm"}, {}, true, {"icewm", "--replace"}};
 const Desktop fluxbox{"fluxbox", {"fluxbox"}, {fluxbox_init, fluxbox_overlay}};
 // The tiling managers, each with the least it needs: i3 a configuration
@@ -80,9 +87,9 @@ const Desktop xmonad{"xmonad", {"xmonad"}, {}, false, {}, true, "alt+j", "alt+sh
 const Desktop bspwm{"bspwm", {"bspwm"}, {{".config/bspwm/bspwmrc", "#!/bin/sh\nbspc monitor -d one\n", true}}};
 const Desktop herbstluftwm{"herbstluftwm", {"herbstluftwm"}, {}, true, {"herbstluftwm", "--replace"}};
 const Desktop awesome{"awesome", {"awesome"}, {}, true, {"awesome", "--replace"}};
-const Desktop kwin{"kwin", {"dbus-run-session", "kwin_x11"}, {}, true, {"dbus-run-session", "kwin_x11", "--replace"}};
+const Desktop kwin{"kwin", {"kwin_x11"}, {}, true, {"kwin_x11", "--replace"}, false, {}, {}, true};
 // mutter's --replace leaves the root without the EWMH check that names it.
-const Desktop mutter{"mutter", {"dbus-run-session", "mutter", "--x11"}};
+const Desktop mutter{"mutter", {"mutter", "--x11"}, {}, true, {}, false, {}, {}, true};
 
 // Runs an X tool again and again while the process runs, until it succeeds
 // (true) or start_timeout has passed.
@@ -173,15 +180,37 @@ private:
         std::vector<std::string> argv = {"setsid"};
         argv.insert(argv.end(), command.begin(), command.end());
         const std::string home_dir = home.path.string();
+        std::vector<EnvChange> env = {{"HOME", home_dir},
+                                      {"XDG_CONFIG_HOME", home_dir + "/.config"},
+                                      {"XDG_CACHE_HOME", home_dir + "/.cache"},
+                                      {"XDG_DATA_HOME", home_dir + "/.local/share"},
+                                      {"XDG_RUNTIME_DIR", home_dir}};
+        if (desktop.session_bus) env.push_back({"DBUS_SESSION_BUS_ADDRESS", start_session_bus()});
         return spawn({.argv = argv,
                       .working_dir = home.path,
-                      .env = {{"HOME", home_dir},
-                              {"XDG_CONFIG_HOME", home_dir + "/.config"},
-                              {"XDG_CACHE_HOME", home_dir + "/.cache"},
-                              {"XDG_DATA_HOME", home_dir + "/.local/share"},
-                              {"XDG_RUNTIME_DIR", home_dir}},
+                      .env = env,
                       .out_path = artifact_path(".manager.stdout"),
                       .err_path = artifact_path(".manager.stderr")});
+    }
+
+    // A bus for each manager started, as dbus-run-session would give it, but
+    // a child of the test's own: it dies with the test however the test
+    // ends, where dbus-run-session's bus would outlive a test killed outright.
+    std::string start_session_bus()
+    {
+        const std::filesystem::path address_file = artifact_path(".bus-" + std::to_string(buses.size()) + ".stdout");
+        std::filesystem::remove(address_file);
+        buses.push_back(spawn({.argv = {"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                               .working_dir = home.path,
+                               .env = {},
+                               .out_path = address_file,
+                               .err_path = artifact_path(".bus.stderr")}));
+        std::string address;
+        holds_soon([&] {
+            address = read_file(address_file);
+            return address.find('\n') != std::string::npos || !buses.back().running();
+        }, 10);
+        return address.substr(0, address.find('\n'));
     }
 
     void end()
@@ -196,6 +225,8 @@ private:
 
     Desktop desktop;
     TempFolder home;
+    // Declared before the managers, so that the buses end after them.
+    std::vector<ChildProcess> buses;
     ChildProcess process;
     std::vector<ChildProcess> old_managers;
 };
